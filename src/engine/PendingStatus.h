@@ -1,0 +1,45 @@
+#pragma once
+// The window changes an update run collects, and the procedures that apply them on the GUI
+// thread. The setters run on the update thread only; ApplyStatus and ApplyButtons run on the GUI
+// thread while the update thread waits in Synchronize, so the record needs no lock.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class TStringList;
+}
+class TDownloaderThread;
+
+struct PendingStatus
+{
+    int64_t filePosition = 0;
+    int64_t fileMax = 0;
+    int64_t totalPosition = 0;
+    int64_t totalMax = 0;
+    std::u16string statusText;
+    std::u16string transferText;
+    std::u16string speedText;
+
+    bool filePositionChanged = false;
+    bool totalPositionChanged = false;
+    bool fileMaxChanged = false;
+    bool totalMaxChanged = false;
+    bool statusTextChanged = false;
+    bool transferTextChanged = false;
+    bool speedTextChanged = false;
+
+    PendingStatus& SetFilePosition(int64_t v);
+    PendingStatus& SetFileMax(int64_t v);
+    PendingStatus& SetTotalPosition(int64_t v);
+    PendingStatus& SetTotalMax(int64_t v);
+    PendingStatus& SetStatusText(std::u16string s);
+    PendingStatus& SetTransferText(std::u16string s);
+    PendingStatus& SetSpeedText(std::u16string s);
+};
+
+// GUI thread: shows the changed members in their fixed order and clears their flags.
+void ApplyStatus(TDownloaderThread* thread);
+// GUI thread: both buttons' Enabled := the thread's finished flag.
+void ApplyButtons(TDownloaderThread* thread);
+// String n of the active language; read on the update thread (the list guards itself).
+std::u16string LangString(const platform::TStringList* strings, int n);

@@ -1,0 +1,39 @@
+#pragma once
+// The manifest's file record, hash text, the path order of the manifest set, and the engine's
+// fixed-size text converters. Used on the update thread; the converters keep one static buffer
+// each and are not to be called from two threads at once.
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+struct File
+{
+    bool critical = false;
+    bool once = false;
+    std::u16string path;
+    std::array<uint8_t, 16> hash{};
+    int64_t size = 0;
+    double timestamp = 0;
+
+    File() = default;
+    // Reads hash from the first 32 characters of hashText (pairs of hex digits, either case).
+    File(bool critical, bool once, std::u16string path, std::string_view hashText, int64_t size, double timestamp);
+};
+
+// Strict hash reader for the self entry: exactly 32 hex digits, else platform::Exception
+// "Invalid hash: " + text.
+void ParseHash(File& file, std::string_view text);
+
+// Case-blind, locale-aware order of paths (the user's locale); paths equal but for case are one key.
+struct FilePathLess
+{
+    bool operator()(const File& a, const File& b) const;
+};
+using FileSet = std::set<File, FilePathLess>;
+
+// Converters with a 4,096-unit buffer: results of 4,095 units (bytes) or more bring the
+// "Too long: " warning and are cut without splitting a character.
+std::u16string Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::u16string_view text);

@@ -1,0 +1,68 @@
+#include "GuiThread.h"
+
+#include <exception>
+#include <future>
+
+GuiThread::GuiThread() : worker([this] { Loop(); })
+{
+    platform::SetDispatcher(this);
+}
+
+GuiThread::~GuiThread()
+{
+    platform::SetDispatcher(nullptr);
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    worker.join();
+}
+
+void GuiThread::Loop()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        job();
+    }
+}
+
+void GuiThread::Synchronize(const std::function<void()>& fn)
+{
+    if (IsGuiThread()) {
+        fn();
+        return;
+    }
+    std::promise<void> done;
+    Queue([&] {
+        try {
+            fn();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    done.get_future().get();
+}
+
+void GuiThread::Queue(std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(mutex);
+        jobs.push_back(std::move(fn));
+    }
+    wake.notify_one();
+}
+
+void GuiThread::Drain()
+{
+    Synchronize([] {});
+}

@@ -1,0 +1,57 @@
+#include "TempTree.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TempTree::TempTree(const std::map<std::string, std::string>& files)
+{
+    std::string pattern = (fs::temp_directory_path() / "launcher-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    root = pattern;
+    for (const auto& [path, content] : files)
+        Write(path, content);
+}
+
+TempTree::~TempTree()
+{
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+}
+
+void TempTree::Write(const std::string& relative, const std::string& content) const
+{
+    fs::path p = root / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string TempTree::Read(const std::string& relative) const
+{
+    std::ifstream in(root / relative, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool TempTree::Exists(const std::string& relative) const
+{
+    return fs::exists(root / relative);
+}
+
+ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous(fs::current_path())
+{
+    fs::current_path(dir);
+}
+
+ScopedCurrentDir::~ScopedCurrentDir()
+{
+    std::error_code ec;
+    fs::current_path(previous, ec);
+}
