@@ -1,0 +1,11 @@
+#include "Command.h"
+
+namespace packforge {
+
+std::vector<Command>& Commands()
+{
+    static std::vector<Command> commands;
+    return commands;
+}
+
+} // namespace packforge
