@@ -1,0 +1,183 @@
+#include "Manifest.h"
+
+#include "platform/Exception.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char16_t kXmlCaption[] = u"Error in XML file!";
+
+void Reject(const std::u16string& text)
+{
+    platform::ShowMessage(text, kXmlCaption, platform::MsgIcon::Error);
+}
+
+// The body as the parser gets it: decoded by its byte-order mark (UTF-8 passes through), every
+// line ended by one LF.
+std::string NormaliseText(std::string_view body)
+{
+    std::string text;
+    if (body.size() >= 3 && std::memcmp(body.data(), "\xEF\xBB\xBF", 3) == 0) {
+        text.assign(body.substr(3));
+    } else if (body.size() >= 2 && (body.substr(0, 2) == "\xFF\xFE" || body.substr(0, 2) == "\xFE\xFF")) {
+        const bool little = body[0] == '\xFF';
+        std::u16string wide;
+        for (size_t i = 2; i + 1 < body.size(); i += 2) {
+            auto a = static_cast<unsigned char>(body[i]), b = static_cast<unsigned char>(body[i + 1]);
+            wide.push_back(static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b)));
+        }
+        text = platform::ToAnsi(wide);
+    } else {
+        text.assign(body);
+    }
+
+    std::string joined;
+    joined.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size();) {
+        size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string::npos) {
+            joined.append(text, i, std::string::npos);
+            joined.push_back('\n');
+            break;
+        }
+        joined.append(text, i, end - i);
+        joined.push_back('\n');
+        i = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return joined;
+}
+
+// Walks the whole tree without recursion: a deeply nested document must not exhaust the stack.
+bool ContainsTimestampElement(const pugi::xml_document& doc)
+{
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && std::strcmp(node.name(), "timestamp") == 0)
+            return true;
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+    return false;
+}
+
+pugi::xml_node NextElement(pugi::xml_node node)
+{
+    while (node && node.type() != pugi::node_element)
+        node = node.next_sibling();
+    return node;
+}
+
+bool IsHashText(std::string_view text)
+{
+    if (text.size() < 32)
+        return false;
+    for (size_t i = 0; i < 32; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+double ReadTimestamp(const char* text)
+{
+    // The attribute is the hexadecimal bit pattern of a double.
+    std::string_view digits(text);
+    bool valid = !digits.empty();
+    for (char c : digits)
+        valid = valid && std::isxdigit(static_cast<unsigned char>(c));
+    const size_t firstSignificant = digits.find_first_not_of('0');
+    if (valid && firstSignificant != std::string_view::npos && digits.size() - firstSignificant > 16)
+        valid = false;
+    if (!valid)
+        throw platform::EConvertError("'0x" + std::string(digits) + "' is not a valid integer value");
+    uint64_t bits = std::stoull(std::string(digits), nullptr, 16);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
+bool IsSafeRelativePath(std::u16string_view path)
+{
+    if (!path.empty() && (path[0] == u'\\' || path[0] == u'/'))
+        return false;
+    for (char16_t c : path)
+        if (c == u':' || c < 0x20)
+            return false; // a drive, a stream name, or a character that would cut the native path
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of(u"\\/", start);
+        if (end == std::u16string_view::npos)
+            end = path.size();
+        if (path.substr(start, end - start) == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry)
+{
+    const std::string text = NormaliseText(body);
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        Reject(platform::FromUtf8(parsed.description()));
+        return false;
+    }
+    if (ContainsTimestampElement(doc)) {
+        Reject(u"Invalid XML (contains <timestamp />)!");
+        return false;
+    }
+
+    const pugi::xml_node root = doc.document_element();
+    pugi::xml_node node = NextElement(root.first_child());
+    if (node && std::strcmp(node.name(), "self") == 0) {
+        selfEntry = File();
+        selfEntry.path = Utf8ToWide(node.attribute("path").value());
+        ParseHash(selfEntry, node.attribute("hash").value());
+        selfEntry.size = node.attribute("size").as_llong(-1);
+        node = NextElement(node.next_sibling());
+    } else {
+        selfEntry = File();
+    }
+    if (!selfEntry.path.empty() && !IsSafeRelativePath(selfEntry.path)) {
+        Reject(u"Invalid path: " + selfEntry.path);
+        return false;
+    }
+
+    files.clear();
+    for (; node; node = NextElement(node.next_sibling())) {
+        const char* hashText = node.attribute("hash").value();
+        if (!IsHashText(hashText)) {
+            files.clear();
+            Reject(u"Invalid hash: " + platform::FromUtf8(hashText));
+            return false;
+        }
+        File entry(std::strcmp(node.name(), "critical") == 0, static_cast<bool>(node.attribute("once")),
+                   Utf8ToWide(node.attribute("path").value()), hashText, node.attribute("size").as_llong(0), 0.0);
+        if (!IsSafeRelativePath(entry.path)) {
+            files.clear();
+            Reject(u"Invalid path: " + entry.path);
+            return false;
+        }
+        if (pugi::xml_attribute stamp = node.attribute("timestamp"))
+            entry.timestamp = ReadTimestamp(stamp.value());
+        files.insert(std::move(entry));
+    }
+    return true;
+}

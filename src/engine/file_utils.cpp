@@ -1,0 +1,115 @@
+#include "file_utils.h"
+
+#include "platform/Exception.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+
+#include <memory>
+
+namespace {
+
+constexpr size_t kBufferUnits = 4096;
+
+int HexValue(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void ReadHashPairs(std::array<uint8_t, 16>& hash, std::string_view text)
+{
+    for (size_t i = 0; i < 16; ++i) {
+        // Callers check the text first; a short or odd text leaves zero nibbles rather than reading past it.
+        int hi = 2 * i < text.size() ? HexValue(text[2 * i]) : 0;
+        int lo = 2 * i + 1 < text.size() ? HexValue(text[2 * i + 1]) : 0;
+        hash[i] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+    }
+}
+
+void WarnTooLong(std::u16string_view text)
+{
+    platform::ShowMessage(u"Too long: \"" + std::u16string(text) + u"\"", u"Warning", platform::MsgIcon::Warning);
+}
+
+struct CollatorClose
+{
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+
+// One collator for the process, opened for the user's locale; ucol_strcoll only reads it, so
+// threads may share it.
+const UCollator* PathCollator()
+{
+    static const std::unique_ptr<UCollator, CollatorClose> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_open(uloc_getDefault(), &status);
+        if (U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            c = ucol_open("", &status);
+        }
+        // Secondary strength: letters and accents count, case does not.
+        ucol_setStrength(c, UCOL_SECONDARY);
+        return std::unique_ptr<UCollator, CollatorClose>(c);
+    }();
+    return collator.get();
+}
+
+} // namespace
+
+File::File(bool critical, bool once, std::u16string path, std::string_view hashText, int64_t size, double timestamp)
+    : critical(critical), once(once), path(std::move(path)), size(size), timestamp(timestamp)
+{
+    ReadHashPairs(hash, hashText);
+}
+
+void ParseHash(File& file, std::string_view text)
+{
+    bool valid = text.size() == 32;
+    for (char c : text)
+        valid = valid && HexValue(c) >= 0;
+    if (!valid)
+        throw platform::Exception("Invalid hash: " + std::string(text));
+    ReadHashPairs(file.hash, text);
+}
+
+bool FilePathLess::operator()(const File& a, const File& b) const
+{
+    const auto& x = a.path;
+    const auto& y = b.path;
+    return ucol_strcoll(PathCollator(), reinterpret_cast<const UChar*>(x.data()), static_cast<int32_t>(x.size()),
+                        reinterpret_cast<const UChar*>(y.data()), static_cast<int32_t>(y.size())) == UCOL_LESS;
+}
+
+std::u16string Utf8ToWide(std::string_view text)
+{
+    std::u16string wide = platform::FromUtf8(text);
+    if (wide.size() < kBufferUnits - 1)
+        return wide;
+    WarnTooLong(wide);
+    size_t cut = kBufferUnits - 1;
+    if (wide[cut - 1] >= 0xD800 && wide[cut - 1] <= 0xDBFF)
+        --cut; // keep a surrogate pair whole
+    wide.resize(cut);
+    return wide;
+}
+
+std::string WideToUtf8(std::u16string_view text)
+{
+    std::string narrow = platform::ToUtf8(text);
+    if (narrow.size() < kBufferUnits - 1)
+        return narrow;
+    WarnTooLong(text);
+    size_t cut = kBufferUnits - 1;
+    while (cut > 0 && (static_cast<unsigned char>(narrow[cut]) & 0xC0) == 0x80)
+        --cut; // back to the first byte of the character that would be split
+    narrow.resize(cut);
+    return narrow;
+}
