@@ -8,6 +8,7 @@
 #include <unicode/uloc.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -50,7 +51,12 @@ const UCollator* PathCollator()
 {
     static const std::unique_ptr<UCollator, CollatorClose> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        UCollator* c = ucol_open(uloc_getDefault(), &status);
+        // The POSIX locale's tailoring orders by code point and makes case a primary difference;
+        // the root order stands in for it.
+        std::string locale = uloc_getDefault();
+        if (locale.find("POSIX") != std::string::npos)
+            locale.clear();
+        UCollator* c = ucol_open(locale.c_str(), &status);
         if (U_FAILURE(status)) {
             status = U_ZERO_ERROR;
             c = ucol_open("", &status);
