@@ -1,0 +1,24 @@
+#pragma once
+// A label of the window that the update run can drive: caption, visibility and the integer Tag.
+// GUI thread only.
+#include "platform/Controls.h"
+
+#include <QLabel>
+
+class TLabel : public QLabel, public platform::ILabel
+{
+    Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+public:
+    explicit TLabel(QWidget* parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+    void SetCaption(const std::u16string& caption) override { setText(QString::fromStdU16String(caption)); }
+    std::u16string Caption() const override { return text().toStdU16String(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    bool Visible() const override { return !isHidden(); }
+    int Tag() const override { return tag; }
+    void SetTag(int t) override { tag = t; }
+
+private:
+    int tag = 0;
+};
