@@ -32,7 +32,8 @@ void TPngPack::GetImage(int32_t id, QImage& image) const
     if (entry == entries.end())
         throw platform::Exception("No such image!");
     // An offset outside the buffer is left to the decoder as an empty stream.
-    const size_t offset = entry->offset >= 0 ? std::min(static_cast<size_t>(entry->offset), buffer.size()) : buffer.size();
+    const size_t offset =
+        entry->offset >= 0 ? std::min(static_cast<size_t>(entry->offset), buffer.size()) : buffer.size();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()) + offset,
                                                      static_cast<qsizetype>(buffer.size() - offset));
     QBuffer device;

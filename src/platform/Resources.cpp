@@ -124,7 +124,7 @@ BundleIndex ParseIndex(uint64_t fileSize, const ReadAt& read)
         } else {
             std::u16string name(nameLength, u'\0');
             for (uint16_t k = 0; k < nameLength; ++k)
-                name[k] = static_cast<char16_t>(Le16(directory.data() + pos + 2 * k));
+                name[k] = static_cast<char16_t>(Le16(directory.data() + pos + 2 * static_cast<size_t>(k)));
             entry.name = ResourceName(name);
         }
         pos += nameBytes;
@@ -307,7 +307,8 @@ ResourceWriter::ResourceWriter(const std::u16string& path) : path(path)
                         " is damaged, so the end of the executable is unknown; start again from a fresh build");
     for (const auto& info : index.entries) {
         const auto begin = file.begin() + static_cast<ptrdiff_t>(info.offset);
-        entries.push_back({info.type, info.name, std::vector<uint8_t>(begin, begin + static_cast<ptrdiff_t>(info.size))});
+        entries.push_back(
+            {info.type, info.name, std::vector<uint8_t>(begin, begin + static_cast<ptrdiff_t>(info.size))});
     }
     file.resize(static_cast<size_t>(index.imageSize));
     image = std::move(file);

@@ -50,7 +50,7 @@ private:
 
 enum class BundleState
 {
-    Absent,  // no trailer: the whole file is the executable image
+    Absent, // no trailer: the whole file is the executable image
     Valid,
     Damaged, // a trailer, but something in the bundle does not add up
 };

@@ -1,8 +1,8 @@
-#include "support/FakeLauncher.h"
 #include "Pngpack.h"
 #include "ResourceCommands.h"
-#include "support/TempTree.h"
 #include "platform/Exception.h"
+#include "support/FakeLauncher.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -196,8 +196,7 @@ TEST_F(PngPackDeathTest, AMissingPackEndsTheProcess)
 
 TEST_F(PngPackDeathTest, AnyChangedByteEndsTheProcess)
 {
-    const auto stored =
-        BuildPack({{-1, Png(Picture(40, 30, 0x80FF8000))}, {50, Png(Picture(6, 6, 0xFF00FF00))}});
+    const auto stored = BuildPack({{-1, Png(Picture(40, 30, 0x80FF8000))}, {50, Png(Picture(6, 6, 0xFF00FF00))}});
     StorePack(stored);
     { // the unchanged pack loads
         const TPngPack pack(kPackResourceId);
@@ -205,8 +204,8 @@ TEST_F(PngPackDeathTest, AnyChangedByteEndsTheProcess)
     }
     const size_t length = stored.size() - kPackDigestSize;
     // Across the images, the table and the digest.
-    const size_t positions[] = {0, 1, 8, length / 3, length / 2, length - kPackEntrySize, length - 4, length - 1,
-                                length, length + 7, stored.size() - 1};
+    const size_t positions[] = {0,          1,          8,      length / 3, length / 2,       length - kPackEntrySize,
+                                length - 4, length - 1, length, length + 7, stored.size() - 1};
     for (size_t at : positions) {
         auto changed = stored;
         changed[at] ^= static_cast<uint8_t>(1u << (at % 8));

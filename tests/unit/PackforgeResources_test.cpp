@@ -1,11 +1,11 @@
-#include "support/FakeLauncher.h"
 #include "ResourceCommands.h"
 #include "StringsFile.h"
-#include "support/TempTree.h"
 #include "gui/core/PackFormat.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
+#include "support/FakeLauncher.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct CommandResult
 };
 
 CommandResult RunCommand(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
-                  const std::vector<std::string>& args)
+                         const std::vector<std::string>& args)
 {
     std::ostringstream out, err;
     const int status = command(args, out, err);
@@ -121,7 +121,8 @@ TEST(PackforgeFonts, WritesFontFilesUnderTheirNamesAndRefusesOtherFiles)
                    {"notes.txt", "hello, not a font"}});
     FakeLauncher launcher(tree.Path());
     const auto path = [&](const char* name) { return (tree.Path() / name).string(); };
-    auto result = RunCommand(packforge::RunFonts, {launcher.PathText(), "TRAJANPRO=" + path("a.otf"), "NECKAR=" + path("b.ttf")});
+    auto result =
+        RunCommand(packforge::RunFonts, {launcher.PathText(), "TRAJANPRO=" + path("a.otf"), "NECKAR=" + path("b.ttf")});
     ASSERT_EQ(result.status, 0) << result.err;
     result = RunCommand(packforge::RunFonts, {launcher.PathText(), "neckar=" + path("c.ttf")});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -169,7 +170,8 @@ TEST(PackforgeSkin, PacksIdNamedPngFilesAndSkipsOthers)
     EXPECT_EQ(entries[1].id, 50);
     EXPECT_EQ(entries[0].id, 150);
     const std::string png150 = PngStream(121, 41);
-    EXPECT_EQ(std::string(plain.begin() + entries[0].offset, plain.begin() + entries[0].offset + png150.size()), png150);
+    EXPECT_EQ(std::string(plain.begin() + entries[0].offset, plain.begin() + entries[0].offset + png150.size()),
+              png150);
 }
 
 TEST(PackforgeSkin, RefusesAFolderWithoutImagesAndFilesThatAreNoPng)
@@ -194,8 +196,8 @@ TEST(PackforgeInspect, ShowsSettingsPackStringsAndFonts)
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("no resources"), std::string::npos) << result.out;
 
-    ASSERT_EQ(RunCommand(packforge::RunSettings, {exe, "--address", "http://h/x", "--game-path", "system\\g.exe",
-                                           "--no-shortcut", " 0"})
+    ASSERT_EQ(RunCommand(packforge::RunSettings,
+                         {exe, "--address", "http://h/x", "--game-path", "system\\g.exe", "--no-shortcut", " 0"})
                   .status,
               0);
     ASSERT_EQ(RunCommand(packforge::RunSkin, {exe, (tree.Path() / "skin").string()}).status, 0);

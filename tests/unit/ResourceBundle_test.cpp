@@ -1,9 +1,9 @@
-#include "support/FakeLauncher.h"
-#include "support/TempTree.h"
 #include "platform/Exception.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
+#include "support/FakeLauncher.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ std::string Text(const std::vector<uint8_t>& b)
     return {b.begin(), b.end()};
 }
 
-const std::string kImage = "\x7f" "ELF pretend executable image";
+const std::string kImage = "\x7f"
+                           "ELF pretend executable image";
 
 std::vector<platform::ResourceData> SampleEntries()
 {
@@ -220,30 +221,33 @@ TEST_P(DamagedBundle, ReadsAsNoSuchResource)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedBundle,
-    testing::Values(
-        Damage{"TruncatedTrailer", [](auto& f) { f.pop_back(); }},
-        Damage{"TrailerOnlyHalfThere", [](auto& f) { f.erase(f.begin(), f.end() - 20); }},
-        Damage{"WrongMagic", [](auto& f) { f.back() ^= 0x20; }},
-        Damage{"NewerVersion", [](auto& f) { Poke32(f, f.size() - 12, 2); }},
-        Damage{"BundleLargerThanFile", [](auto& f) { Poke64(f, 32, f.size() + 1); }},
-        Damage{"BundleSmallerThanTrailer", [](auto& f) { Poke64(f, 32, 31); }},
-        Damage{"BundleSizeHuge", [](auto& f) { Poke64(f, 32, ~0ull); }},
-        Damage{"DirectoryPastTheEnd", [](auto& f) { Poke64(f, 24, Peek64(f, f.size() - 32)); }},
-        Damage{"DirectoryOffsetHuge", [](auto& f) { Poke64(f, 24, ~0ull - 4); }},
-        Damage{"HugeCount", [](auto& f) { Poke32(f, f.size() - 16, 0xFFFFFFFF); }},
-        Damage{"OneEntryTooMany", [](auto& f) { Poke32(f, f.size() - 16, 7); }},
-        Damage{"OneEntryTooFew", [](auto& f) { Poke32(f, f.size() - 16, 5); }},
-        Damage{"PayloadOffsetPastTheEnd",
-               [](auto& f) { Poke32(f, DirectoryStart(f) + 8, static_cast<uint32_t>(f.size())); }},
-        Damage{"PayloadSizeHuge",
-               [](auto& f) {
-                   const size_t at = DirectoryStart(f) + 16;
-                   Poke32(f, at, 0xFFFFFFFF);
-                   Poke32(f, at + 4, 0xFFFFFFFF);
-               }},
-        Damage{"PayloadRunsIntoTheDirectory", [](auto& f) { Poke32(f, DirectoryStart(f) + 16, 1000); }},
-        Damage{"NameLengthHuge", [](auto& f) { f[DirectoryStart(f) + 24 + 2] = 0xFF; f[DirectoryStart(f) + 24 + 3] = 0xFF; }},
-        Damage{"EmptyFile", [](auto& f) { f.clear(); }}),
+    testing::Values(Damage{"TruncatedTrailer", [](auto& f) { f.pop_back(); }},
+                    Damage{"TrailerOnlyHalfThere", [](auto& f) { f.erase(f.begin(), f.end() - 20); }},
+                    Damage{"WrongMagic", [](auto& f) { f.back() ^= 0x20; }},
+                    Damage{"NewerVersion", [](auto& f) { Poke32(f, f.size() - 12, 2); }},
+                    Damage{"BundleLargerThanFile", [](auto& f) { Poke64(f, 32, f.size() + 1); }},
+                    Damage{"BundleSmallerThanTrailer", [](auto& f) { Poke64(f, 32, 31); }},
+                    Damage{"BundleSizeHuge", [](auto& f) { Poke64(f, 32, ~0ull); }},
+                    Damage{"DirectoryPastTheEnd", [](auto& f) { Poke64(f, 24, Peek64(f, f.size() - 32)); }},
+                    Damage{"DirectoryOffsetHuge", [](auto& f) { Poke64(f, 24, ~0ull - 4); }},
+                    Damage{"HugeCount", [](auto& f) { Poke32(f, f.size() - 16, 0xFFFFFFFF); }},
+                    Damage{"OneEntryTooMany", [](auto& f) { Poke32(f, f.size() - 16, 7); }},
+                    Damage{"OneEntryTooFew", [](auto& f) { Poke32(f, f.size() - 16, 5); }},
+                    Damage{"PayloadOffsetPastTheEnd",
+                           [](auto& f) { Poke32(f, DirectoryStart(f) + 8, static_cast<uint32_t>(f.size())); }},
+                    Damage{"PayloadSizeHuge",
+                           [](auto& f) {
+                               const size_t at = DirectoryStart(f) + 16;
+                               Poke32(f, at, 0xFFFFFFFF);
+                               Poke32(f, at + 4, 0xFFFFFFFF);
+                           }},
+                    Damage{"PayloadRunsIntoTheDirectory", [](auto& f) { Poke32(f, DirectoryStart(f) + 16, 1000); }},
+                    Damage{"NameLengthHuge",
+                           [](auto& f) {
+                               f[DirectoryStart(f) + 24 + 2] = 0xFF;
+                               f[DirectoryStart(f) + 24 + 3] = 0xFF;
+                           }},
+                    Damage{"EmptyFile", [](auto& f) { f.clear(); }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.what); });
 
 TEST(ResourceBundle, RandomDamageNeverReadsOutsideTheFile)

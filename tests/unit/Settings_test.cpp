@@ -1,11 +1,11 @@
-#include "support/FakeLauncher.h"
-#include "support/MessageRecorder.h"
 #include "ResourceCommands.h"
-#include "support/TempTree.h"
 #include "gui/core/Settings.h"
 #include "gui/core/StartupSettings.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
+#include "support/FakeLauncher.h"
+#include "support/MessageRecorder.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,10 @@ protected:
     MessageRecorder messages;
 
     // Writes the stored settings bytes as they are, bypassing the tool.
-    void Store(std::vector<uint8_t> stored) { launcher.Set(ResourceType::RcData, kSettingsResourceId, std::move(stored)); }
+    void Store(std::vector<uint8_t> stored)
+    {
+        launcher.Set(ResourceType::RcData, kSettingsResourceId, std::move(stored));
+    }
 
     void ExpectMissingSettings()
     {
@@ -81,7 +84,8 @@ TEST_F(SettingsResource, PackforgeWritesEveryRecordAsGivenAndTheReaderGetsThemBa
 
 TEST_F(SettingsResource, OnlyExactlyZeroReadsAsFalse)
 {
-    const std::pair<const char*, bool> spellings[] = {{"0", false}, {"1", true}, {"00", true}, {" 0", true}, {"", true}};
+    const std::pair<const char*, bool> spellings[] = {
+        {"0", false}, {"1", true}, {"00", true}, {" 0", true}, {"", true}};
     for (const auto& [text, expected] : spellings) {
         SCOPED_TRACE(std::string("flag text '") + text + "'");
         ASSERT_EQ(RunSettings({launcher.PathText(), "--address", "http://h/", "--game-path", "g.exe", "--no-shortcut",

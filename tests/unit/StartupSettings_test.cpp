@@ -1,9 +1,9 @@
-#include "support/FakeLauncher.h"
-#include "support/MessageRecorder.h"
-#include "support/TempTree.h"
 #include "gui/core/Settings.h"
 #include "gui/core/StartupSettings.h"
 #include "platform/Text.h"
+#include "support/FakeLauncher.h"
+#include "support/MessageRecorder.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -73,21 +73,19 @@ TEST_P(StateFile, GivesTheSavedTimestamp)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StateFile,
-    testing::Values(StateFileCase{"NoFile", u"system\\game.exe", "", "", 0},
-                    StateFileCase{"EightBytesBesideTheGame", u"system\\game.exe", "system/data.dat", kEight,
-                                  0x0807060504030201},
-                    StateFileCase{"FourBytesAreTheLowHalf", u"system\\game.exe", "system/data.dat", kEight.substr(0, 4),
-                                  0x04030201},
-                    StateFileCase{"FiveBytesThenZeros", u"system\\game.exe", "system/data.dat", kEight.substr(0, 5),
-                                  0x0504030201},
-                    StateFileCase{"TwelveBytesReadAsTheFirstEight", u"system\\game.exe", "system/data.dat",
-                                  kEight + "\xff\xff\xff\xff", 0x0807060504030201},
-                    StateFileCase{"EmptyFile", u"system\\game.exe", "system/data.dat", "", 0},
-                    StateFileCase{"GameWithoutFolderUsesTheInstallationFolder", u"game.exe", "data.dat", kEight,
-                                  0x0807060504030201},
-                    StateFileCase{"FileInTheWrongFolderIsNotRead", u"system\\game.exe", "data.dat", kEight, 0},
-                    StateFileCase{"ForwardSlashFolder", u"bin/x64/game", "bin/x64/data.dat", kEight,
-                                  0x0807060504030201}),
+    testing::Values(
+        StateFileCase{"NoFile", u"system\\game.exe", "", "", 0},
+        StateFileCase{"EightBytesBesideTheGame", u"system\\game.exe", "system/data.dat", kEight, 0x0807060504030201},
+        StateFileCase{"FourBytesAreTheLowHalf", u"system\\game.exe", "system/data.dat", kEight.substr(0, 4),
+                      0x04030201},
+        StateFileCase{"FiveBytesThenZeros", u"system\\game.exe", "system/data.dat", kEight.substr(0, 5), 0x0504030201},
+        StateFileCase{"TwelveBytesReadAsTheFirstEight", u"system\\game.exe", "system/data.dat",
+                      kEight + "\xff\xff\xff\xff", 0x0807060504030201},
+        StateFileCase{"EmptyFile", u"system\\game.exe", "system/data.dat", "", 0},
+        StateFileCase{"GameWithoutFolderUsesTheInstallationFolder", u"game.exe", "data.dat", kEight,
+                      0x0807060504030201},
+        StateFileCase{"FileInTheWrongFolderIsNotRead", u"system\\game.exe", "data.dat", kEight, 0},
+        StateFileCase{"ForwardSlashFolder", u"bin/x64/game", "bin/x64/data.dat", kEight, 0x0807060504030201}),
     [](const testing::TestParamInfo<StateFileCase>& info) { return std::string(info.param.what); });
 
 TEST_F(StartupSettingsTest, CopiesTheSettingsIntoTheProcessWideValues)

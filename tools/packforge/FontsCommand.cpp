@@ -10,12 +10,11 @@
 namespace packforge {
 namespace {
 
-const char* const kUsage =
-    "usage: packforge fonts EXE NAME=FILE...\n"
-    "\n"
-    "Writes each font FILE (TrueType or OpenType) into EXE as the resource NAME, replacing a\n"
-    "resource of that name (names compare without regard to case). The launcher registers the\n"
-    "fonts that its string tables name, e.g. TRAJANPRO and NECKAR.\n";
+const char* const kUsage = "usage: packforge fonts EXE NAME=FILE...\n"
+                           "\n"
+                           "Writes each font FILE (TrueType or OpenType) into EXE as the resource NAME, replacing a\n"
+                           "resource of that name (names compare without regard to case). The launcher registers the\n"
+                           "fonts that its string tables name, e.g. TRAJANPRO and NECKAR.\n";
 
 // TrueType, OpenType (CFF) and collections.
 bool LooksLikeFont(const std::vector<uint8_t>& data)

@@ -14,11 +14,10 @@
 namespace packforge {
 namespace {
 
-const char* const kUsage =
-    "usage: packforge inspect EXE\n"
-    "\n"
-    "Shows the resources EXE holds: the settings decoded, the image pack's ids and sizes, the\n"
-    "strings and the fonts.\n";
+const char* const kUsage = "usage: packforge inspect EXE\n"
+                           "\n"
+                           "Shows the resources EXE holds: the settings decoded, the image pack's ids and sizes, the\n"
+                           "strings and the fonts.\n";
 
 std::string Quoted(const std::u16string& text)
 {
@@ -54,7 +53,7 @@ void ShowSettings(const std::vector<uint8_t>& stored, std::ostream& out)
         return;
     }
     out << "\n";
-    static const char* const kLabels[] = {"spare text", "address", "shortcut name",
+    static const char* const kLabels[] = {"spare text",  "address",    "shortcut name",
                                           "no shortcut", "spare flag", "game path"};
     for (size_t r = 0; r < records->size(); ++r) {
         char label[24];
@@ -82,7 +81,8 @@ void ShowPack(const std::vector<uint8_t>& stored, std::ostream& out)
     std::map<int32_t, size_t> winner; // id -> index in table order
     for (size_t i = 0; i < entries.size(); ++i)
         winner.emplace(entries[i].id, entries.size() - 1 - i);
-    out << "  " << "         id      offset        size  picture\n";
+    out << "  "
+        << "         id      offset        size  picture\n";
     for (size_t i = 0; i < entries.size(); ++i) {
         const TEntry& e = entries[entries.size() - 1 - i];
         const size_t length = e.offset >= 0 ? PngStreamLength(plain, static_cast<size_t>(e.offset)) : 0;
@@ -106,7 +106,8 @@ std::string FontKind(const std::vector<uint8_t>& data)
 {
     if (data.size() >= 4 && std::memcmp(data.data(), "OTTO", 4) == 0)
         return "OpenType (CFF) font";
-    if (data.size() >= 4 && (std::memcmp(data.data(), "\x00\x01\x00\x00", 4) == 0 || std::memcmp(data.data(), "true", 4) == 0))
+    if (data.size() >= 4 &&
+        (std::memcmp(data.data(), "\x00\x01\x00\x00", 4) == 0 || std::memcmp(data.data(), "true", 4) == 0))
         return "TrueType font";
     if (data.size() >= 4 && std::memcmp(data.data(), "ttcf", 4) == 0)
         return "font collection";
@@ -160,7 +161,8 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else if (entry.type == platform::ResourceType::String && entry.name.IsId()) {
             strings[entry.name.Id()] = platform::FromUtf16Le(*data).value_or(u"(odd length)");
         } else {
-            std::string line = "  " + std::string(rcdata ? "RCDATA " : "type " + std::to_string(int(entry.type)) + " ") +
+            std::string line = "  " +
+                               std::string(rcdata ? "RCDATA " : "type " + std::to_string(int(entry.type)) + " ") +
                                NameText(entry.name) + ": " + std::to_string(data->size()) + " bytes";
             if (rcdata)
                 line += ", " + FontKind(*data);

@@ -37,8 +37,8 @@ bool ArgumentText(const std::string& utf8, std::u16string& text)
 
 namespace {
 
-Command Make(std::string name, std::string summary, int (*run)(const std::vector<std::string>&, std::ostream&,
-                                                               std::ostream&))
+Command Make(std::string name, std::string summary,
+             int (*run)(const std::vector<std::string>&, std::ostream&, std::ostream&))
 {
     return {std::move(name), std::move(summary),
             [run](const std::vector<std::string>& args) { return run(args, std::cout, std::cerr); }};

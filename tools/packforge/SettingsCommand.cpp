@@ -82,7 +82,8 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
     }
 
     SettingsRecords records;
-    const char* const defaults[6] = {"", nullptr, "", "0", "0", nullptr};
+    // The address and the game path are required (checked above).
+    const char* const defaults[6] = {"", "", "", "0", "0", ""};
     for (size_t r = 0; r < records.size(); ++r) {
         const std::string& text = given[r] ? *given[r] : defaults[r];
         if (!ArgumentText(text, records[r])) {

@@ -71,7 +71,8 @@ int RunSkin(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             if (length == 0)
                 throw platform::Exception(item.path().string() + " is not a PNG file");
             if (length != png.size())
-                err << "warning: " << name << " has " << png.size() - length << " bytes after its PNG stream; dropped\n";
+                err << "warning: " << name << " has " << png.size() - length
+                    << " bytes after its PNG stream; dropped\n";
             png.resize(length);
             images.emplace(id, std::move(png));
         }
@@ -81,8 +82,8 @@ int RunSkin(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         const size_t count = images.size();
         platform::ResourceWriter writer(platform::FromUtf8(exe));
         writer.Set(platform::ResourceType::RcData, kPackResourceId,
-                   BuildPack(std::vector<std::pair<int32_t, std::vector<uint8_t>>>(std::make_move_iterator(images.begin()),
-                                                                                   std::make_move_iterator(images.end()))));
+                   BuildPack(std::vector<std::pair<int32_t, std::vector<uint8_t>>>(
+                       std::make_move_iterator(images.begin()), std::make_move_iterator(images.end()))));
         writer.Save();
         out << "image pack of " << count << " images written into " << exe << "\n";
     } catch (const std::exception& e) {

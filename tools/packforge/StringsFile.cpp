@@ -66,11 +66,20 @@ std::vector<StringsFileEntry> ParseStringsFile(std::string_view content, const s
             const char e = line.front();
             line.remove_prefix(1);
             switch (e) {
-            case 'n': text.push_back('\n'); break;
-            case 't': text.push_back('\t'); break;
-            case '"': text.push_back('"'); break;
-            case '\\': text.push_back('\\'); break;
-            default: fail(std::string("unknown escape \\") + e);
+            case 'n':
+                text.push_back('\n');
+                break;
+            case 't':
+                text.push_back('\t');
+                break;
+            case '"':
+                text.push_back('"');
+                break;
+            case '\\':
+                text.push_back('\\');
+                break;
+            default:
+                fail(std::string("unknown escape \\") + e);
             }
         }
         if (!closed)

@@ -15,8 +15,7 @@ std::array<uint8_t, kPackDigestSize> Sha1(std::span<const uint8_t> data)
 {
     std::array<uint8_t, kPackDigestSize> digest{};
     unsigned int length = 0;
-    if (!EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha1(), nullptr) ||
-        length != kPackDigestSize)
+    if (!EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha1(), nullptr) || length != kPackDigestSize)
         throw platform::Exception("SHA-1 failed");
     return digest;
 }
