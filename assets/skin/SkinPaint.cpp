@@ -156,9 +156,8 @@ void MetalRim(QPainter& p, const QPainterPath& path, qreal width, const QBrush& 
     p.setBrush(Qt::NoBrush);
     p.strokePath(path, QPen(QColor(0x0c, 0x08, 0x04, 230), width + 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.strokePath(path, QPen(metal, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.strokePath(path.translated(-0.4, -0.6),
-                 QPen(QColor(0xff, 0xf2, 0xc8, 70), std::max<qreal>(0.8, width / 4), Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
+    p.strokePath(path.translated(-0.4, -0.6), QPen(QColor(0xff, 0xf2, 0xc8, 70), std::max<qreal>(0.8, width / 4),
+                                                   Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.restore();
 }
 

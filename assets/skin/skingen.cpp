@@ -445,7 +445,8 @@ QImage Background()
     p.drawImage(sceneRect.topLeft(), Scene(static_cast<int>(sceneRect.width()), static_cast<int>(sceneRect.height())));
     p.restore();
     InsetShadow(p, sceneFrame, 6, 170);
-    MetalRim(p, RoundRect(sceneRect.adjusted(-2, -2, 2, 2), 10), 3.5, GoldGradient(sceneRect.top(), sceneRect.bottom()));
+    MetalRim(p, RoundRect(sceneRect.adjusted(-2, -2, 2, 2), 10), 3.5,
+             GoldGradient(sceneRect.top(), sceneRect.bottom()));
     for (QPointF c : {sceneRect.topLeft(), sceneRect.topRight(), sceneRect.bottomLeft(), sceneRect.bottomRight()})
         Gem(p, c, 4.5, QColor(0xb0, 0x20, 0x18));
 
@@ -494,7 +495,8 @@ QImage Background()
         const QPainterPath shapePlaque = RoundRect(plaque, 6);
         p.fillPath(shapePlaque, QColor(0x0e, 0x0d, 0x0c, 235));
         InsetShadow(p, shapePlaque, 5, 200);
-        MetalRim(p, RoundRect(plaque.adjusted(-1.5, -1.5, 1.5, 1.5), 7), 2, GoldGradient(plaque.top(), plaque.bottom()));
+        MetalRim(p, RoundRect(plaque.adjusted(-1.5, -1.5, 1.5, 1.5), 7), 2,
+                 GoldGradient(plaque.top(), plaque.bottom()));
     }
 
     // Sockets of Full check, Start and the link buttons.
@@ -768,7 +770,8 @@ QImage PlaqueButton(const Place& place, const QString& caption, const QFont& fon
     p.setOpacity(0.18);
     p.drawImage(0, 0, grain);
     p.restore();
-    MetalRim(p, shape, r.height() > 30 ? 2.4 : (r.height() > 12 ? 1.6 : 0.9), GoldGradient(r.top(), r.bottom(), over ? 1 : 0));
+    MetalRim(p, shape, r.height() > 30 ? 2.4 : (r.height() > 12 ? 1.6 : 0.9),
+             GoldGradient(r.top(), r.bottom(), over ? 1 : 0));
 
     const QPointF centre = QPointF(r.center()) + (down ? QPointF(0.5, 1) : QPointF(0, 0));
     const QPainterPath text = TextPath(caption, font, centre, spacing);
@@ -779,7 +782,8 @@ QImage PlaqueButton(const Place& place, const QString& caption, const QFont& fon
         p.fillPath(text.translated(0, 0.8), QColor(0, 0, 0, 200));
         p.fillPath(text, over ? QBrush(QColor(0xff, 0xee, 0xc0)) : QBrush(QColor(0xf0, 0xcc, 0x78)));
     } else {
-        EngravedText(p, text, gold, QColor(0x14, 0x08, 0x02), over ? QColor(0xff, 0xb0, 0x40, 190) : QColor(0, 0, 0, 0), 4);
+        EngravedText(p, text, gold, QColor(0x14, 0x08, 0x02), over ? QColor(0xff, 0xb0, 0x40, 190) : QColor(0, 0, 0, 0),
+                     4);
     }
     p.end();
     return Finish(img, state);
@@ -917,10 +921,14 @@ void Save(QImage image, const QString& path)
 QString StateName(State s)
 {
     switch (s) {
-    case State::Up: return "up";
-    case State::Over: return "over";
-    case State::Down: return "down";
-    case State::Dis: return "dis";
+    case State::Up:
+        return "up";
+    case State::Over:
+        return "over";
+    case State::Down:
+        return "down";
+    case State::Dis:
+        return "dis";
     }
     return {};
 }
@@ -939,7 +947,8 @@ Skin Draw()
 
     const BarPictures file = MakeBar(background, Find("file_progress"), kFilePeakOffsetY, kArcane, 5);
     const BarPictures total = MakeBar(background, Find("total_progress"), kTotalPeakOffsetY, kEmber, 9);
-    for (const auto& [name, bar] : {std::pair{QString("file_progress"), &file}, std::pair{QString("total_progress"), &total}}) {
+    for (const auto& [name, bar] :
+         {std::pair{QString("file_progress"), &file}, std::pair{QString("total_progress"), &total}}) {
         skin.layout[name + "_background"] = bar->background;
         skin.layout[name + "_bar"] = bar->bar;
         skin.layout[name + "_peak"] = bar->peak;
@@ -977,9 +986,12 @@ Skin Draw()
     };
     for (const Captions& l : languages) {
         const Place& full = Find("FullCheckBtn");
-        skin.pack[l.base + kFullCheckDisabled] = PlaqueButton(full, l.fullCheck, l.fullCheckFont, State::Dis, l.fullCheckSpacing);
-        skin.pack[l.base + kFullCheckUp] = PlaqueButton(full, l.fullCheck, l.fullCheckFont, State::Up, l.fullCheckSpacing);
-        skin.pack[l.base + kFullCheckOver] = PlaqueButton(full, l.fullCheck, l.fullCheckFont, State::Over, l.fullCheckSpacing);
+        skin.pack[l.base + kFullCheckDisabled] =
+            PlaqueButton(full, l.fullCheck, l.fullCheckFont, State::Dis, l.fullCheckSpacing);
+        skin.pack[l.base + kFullCheckUp] =
+            PlaqueButton(full, l.fullCheck, l.fullCheckFont, State::Up, l.fullCheckSpacing);
+        skin.pack[l.base + kFullCheckOver] =
+            PlaqueButton(full, l.fullCheck, l.fullCheckFont, State::Over, l.fullCheckSpacing);
         skin.pack[l.base + kStartDisabled] = StartButton(l.start, l.startFont, State::Dis);
         skin.pack[l.base + kStartUp] = StartButton(l.start, l.startFont, State::Up);
         skin.pack[l.base + kStartOver] = StartButton(l.start, l.startFont, State::Over);
@@ -1079,14 +1091,17 @@ QImage Sheet(const Skin& skin)
     for (std::string_view name : kLayoutButtons) {
         Row row{QString::fromUtf8(name.data(), static_cast<int>(name.size())), {}};
         for (std::string_view state : kButtonStates)
-            row.pictures.push_back(skin.layout.at(row.title + "_" + QString::fromUtf8(state.data(), static_cast<int>(state.size()))));
+            row.pictures.push_back(
+                skin.layout.at(row.title + "_" + QString::fromUtf8(state.data(), static_cast<int>(state.size()))));
         rows.push_back(row);
     }
     for (int base : kLanguageBases) {
-        rows.push_back({QString("pack %1-%2").arg(base + 50).arg(base + 52),
-                        {skin.pack.at(base + 51), skin.pack.at(base + 52), skin.pack.at(base + 51), skin.pack.at(base + 50)}});
-        rows.push_back({QString("pack %1-%2").arg(base + 53).arg(base + 55),
-                        {skin.pack.at(base + 54), skin.pack.at(base + 55), skin.pack.at(base + 54), skin.pack.at(base + 53)}});
+        rows.push_back(
+            {QString("pack %1-%2").arg(base + 50).arg(base + 52),
+             {skin.pack.at(base + 51), skin.pack.at(base + 52), skin.pack.at(base + 51), skin.pack.at(base + 50)}});
+        rows.push_back(
+            {QString("pack %1-%2").arg(base + 53).arg(base + 55),
+             {skin.pack.at(base + 54), skin.pack.at(base + 55), skin.pack.at(base + 54), skin.pack.at(base + 53)}});
     }
     int height = 30;
     for (const Row& r : rows) {

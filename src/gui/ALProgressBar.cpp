@@ -192,10 +192,18 @@ void TALProgressBar::Paint()
 
         QRect barRect;
         switch (direction) {
-        case pdLeftToRight: barRect = RectFromEdges(0, 0, f, h); break;
-        case pdRightToLeft: barRect = RectFromEdges(w - f, 0, w, h); break;
-        case pdTopToBottom: barRect = RectFromEdges(0, 0, w, f); break;
-        case pdBottomToTop: barRect = RectFromEdges(0, h - f, w, h); break;
+        case pdLeftToRight:
+            barRect = RectFromEdges(0, 0, f, h);
+            break;
+        case pdRightToLeft:
+            barRect = RectFromEdges(w - f, 0, w, h);
+            break;
+        case pdTopToBottom:
+            barRect = RectFromEdges(0, 0, w, f);
+            break;
+        case pdBottomToTop:
+            barRect = RectFromEdges(0, h - f, w, h);
+            break;
         }
 
         // A plain copy of the bar's colour values: no scaling, no blending, alpha ignored.
@@ -214,16 +222,16 @@ void TALProgressBar::Paint()
             QRect peakRect;
             switch (direction) {
             case pdLeftToRight:
-                peakRect = RectFromEdges(f - pw / 2 + peakX, (h - ph) / 2 + peakY, f + pw / 2 + peakX,
-                                         (ph + h) / 2 + peakY);
+                peakRect =
+                    RectFromEdges(f - pw / 2 + peakX, (h - ph) / 2 + peakY, f + pw / 2 + peakX, (ph + h) / 2 + peakY);
                 break;
             case pdRightToLeft:
                 peakRect = RectFromEdges(w - f - pw / 2 + peakX, (h - ph) / 2 + peakY, w - f + pw / 2 + peakX,
                                          (ph + h) / 2 + peakY);
                 break;
             case pdTopToBottom:
-                peakRect = RectFromEdges((w - pw) / 2 + peakX, f - ph / 2 + peakY, (pw + w) / 2 + peakX,
-                                         f + ph / 2 + peakY);
+                peakRect =
+                    RectFromEdges((w - pw) / 2 + peakX, f - ph / 2 + peakY, (pw + w) / 2 + peakX, f + ph / 2 + peakY);
                 break;
             case pdBottomToTop:
                 peakRect = RectFromEdges((w - pw) / 2 + peakX, h - f - ph / 2 + peakY, (pw + w) / 2 + peakX,

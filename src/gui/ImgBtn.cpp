@@ -97,10 +97,22 @@ const QImage& TImgBtn::Visual(TImgBtnState state) const
     const std::vector<QImage>* frames = nullptr;
     const TPicture* pict = nullptr;
     switch (state) {
-    case ibsDisabled: frames = &FDisFrames; pict = &disPict; break;
-    case ibsDown: frames = &FDownFrames; pict = &downPict; break;
-    case ibsOver: frames = &FOverFrames; pict = &overPict; break;
-    case ibsUp: frames = &FUpFrames; pict = &upPict; break;
+    case ibsDisabled:
+        frames = &FDisFrames;
+        pict = &disPict;
+        break;
+    case ibsDown:
+        frames = &FDownFrames;
+        pict = &downPict;
+        break;
+    case ibsOver:
+        frames = &FOverFrames;
+        pict = &overPict;
+        break;
+    case ibsUp:
+        frames = &FUpFrames;
+        pict = &upPict;
+        break;
     }
     // A list is either empty or built for the present count, which the index never exceeds;
     // the bound check only keeps a broken invariant from reading past the list.

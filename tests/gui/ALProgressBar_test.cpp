@@ -133,8 +133,8 @@ TEST(ALProgressBar, ShowsThePeakOnlyStrictlyBetweenMinAndMax)
         bool peak;
     };
     const std::vector<Case> cases = {
-        {"at min", 0, 100, 0, false},    {"inside", 0, 100, 50, true},     {"just below max", 0, 100, 99, true},
-        {"at max", 0, 100, 100, false},  {"beyond max", 0, 100, 101, false}, {"max below min", 100, 0, 50, false},
+        {"at min", 0, 100, 0, false},         {"inside", 0, 100, 50, true},       {"just below max", 0, 100, 99, true},
+        {"at max", 0, 100, 100, false},       {"beyond max", 0, 100, 101, false}, {"max below min", 100, 0, 50, false},
         {"negative min", -50, 50, -10, true},
     };
     for (const Case& c : cases) {

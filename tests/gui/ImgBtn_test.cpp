@@ -63,7 +63,8 @@ void Send(QWidget& w, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton
         QCoreApplication::sendEvent(&w, &e);
         break;
     }
-    default: FAIL() << "not a pointer event";
+    default:
+        FAIL() << "not a pointer event";
     }
 }
 
@@ -136,9 +137,7 @@ TEST(ImgBtn, FollowsThePointerTheLeftButtonAndEnabled)
           {ReleaseRight, kOver, ibsOver, false},
           {Leave, kUp, ibsUp, false}}},
         {"right release clears the press",
-         {{PressLeft, kDown, ibsDown, true},
-          {ReleaseRight, kDown, ibsDown, false},
-          {Leave, kUp, ibsUp, false}}},
+         {{PressLeft, kDown, ibsDown, true}, {ReleaseRight, kDown, ibsDown, false}, {Leave, kUp, ibsUp, false}}},
         {"disabled ignores the pointer",
          {{Disable, kDis, ibsDisabled, false},
           {Enter, kDis, ibsDisabled, false},
@@ -160,14 +159,30 @@ TEST(ImgBtn, FollowsThePointerTheLeftButtonAndEnabled)
         for (const Expect& e : script.steps) {
             SCOPED_TRACE("step " + std::to_string(++n));
             switch (e.step) {
-            case Enter: Send(b.btn, QEvent::Enter); break;
-            case Leave: Send(b.btn, QEvent::Leave); break;
-            case PressLeft: Send(b.btn, QEvent::MouseButtonPress); break;
-            case ReleaseLeft: Send(b.btn, QEvent::MouseButtonRelease); break;
-            case PressRight: Send(b.btn, QEvent::MouseButtonPress, Qt::RightButton); break;
-            case ReleaseRight: Send(b.btn, QEvent::MouseButtonRelease, Qt::RightButton); break;
-            case Disable: b.btn.SetEnabled(false); break;
-            case Enable: b.btn.SetEnabled(true); break;
+            case Enter:
+                Send(b.btn, QEvent::Enter);
+                break;
+            case Leave:
+                Send(b.btn, QEvent::Leave);
+                break;
+            case PressLeft:
+                Send(b.btn, QEvent::MouseButtonPress);
+                break;
+            case ReleaseLeft:
+                Send(b.btn, QEvent::MouseButtonRelease);
+                break;
+            case PressRight:
+                Send(b.btn, QEvent::MouseButtonPress, Qt::RightButton);
+                break;
+            case ReleaseRight:
+                Send(b.btn, QEvent::MouseButtonRelease, Qt::RightButton);
+                break;
+            case Disable:
+                b.btn.SetEnabled(false);
+                break;
+            case Enable:
+                b.btn.SetEnabled(true);
+                break;
             }
             EXPECT_EQ(b.Shown(), e.shown);
             EXPECT_EQ(b.btn.State(), e.state);
@@ -291,8 +306,7 @@ struct Strip
 
 bool SamePixels(const QImage& a, const QImage& b)
 {
-    return a.size() == b.size() &&
-           a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+    return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
