@@ -1,6 +1,6 @@
 #pragma once
 // A QApplication on Qt's offscreen platform for the whole test program, created before the first
-// test and destroyed after the last. Include it in exactly one source file of a test executable.
+// test and destroyed after the last. Registered once per executable, however many files include it.
 #include <QApplication>
 
 #include <gtest/gtest.h>
