@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-webengine-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     php-cli php-bz2 bzip2 curl xvfb xauth xdotool x11-utils imagemagick hyperfine
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-urw-base35 fonts-hosny-amiri
 )
 missing=()
 for p in "${packages[@]}"; do
