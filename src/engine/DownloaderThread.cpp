@@ -4,6 +4,7 @@
 #include "BatchDownload.h"
 #include "LocalCheck.h"
 #include "Manifest.h"
+#include "SelfReplace.h"
 #include "StateFile.h"
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
@@ -199,8 +200,15 @@ void TDownloaderThread::Execute()
             return;
         }
 
-        // Self-replacement (ReplaceSelf) belongs here, before the local check, when selfEntry.path
-        // is not empty.
+        if (!selfEntry.path.empty()) {
+            const int replaced = ReplaceSelf(this, selfEntry);
+            if (replaced == 1)
+                return; // the application is ending: no final steps
+            if (replaced == -1) {
+                FinalSteps();
+                return;
+            }
+        }
 
         std::vector<File> list(files.begin(), files.end());
         files.clear();

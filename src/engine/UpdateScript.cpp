@@ -110,16 +110,16 @@ std::string UpdateShText(const UpdateScriptInput& input)
     const std::string exe = ShellPath(input.exeName);
     const std::string path = ShellPath(input.selfPath);
     std::string text = "#!/bin/sh\n";
-    // Ask the old launcher to end, then wait until it is gone (about 30 s at most) before its
-    // file is touched. 0 and values above the largest pid would reach other processes (kill 0
-    // signals the whole group), so they are never written.
+    // The old launcher is ending on its own: give it a few seconds for an orderly exit, end it
+    // if it still runs, and touch its file only once it is gone (about 30 s in all at most).
+    // 0 and values above the largest pid are never written: "kill 0" signals the whole group.
     if (input.processId > 0 && input.processId <= 0x7FFFFFFF) {
-        text += "kill " + pid + " 2>/dev/null\n";
+        const std::string alive = "kill -0 " + pid + " 2>/dev/null";
+        const std::string pause = "    sleep 0.1 2>/dev/null || sleep 1\n    tries=$((tries + 1))\n";
         text += "tries=0\n";
-        text += "while kill -0 " + pid + " 2>/dev/null && [ \"$tries\" -lt 300 ]; do\n";
-        text += "    sleep 0.1 2>/dev/null || sleep 1\n";
-        text += "    tries=$((tries + 1))\n";
-        text += "done\n";
+        text += "while " + alive + " && [ \"$tries\" -lt 50 ]; do\n" + pause + "done\n";
+        text += "if " + alive + "; then kill " + pid + " 2>/dev/null; fi\n";
+        text += "while " + alive + " && [ \"$tries\" -lt 300 ]; do\n" + pause + "done\n";
     }
     text += "rm -f -- " + exe + "\n";
     if (input.renameNew)

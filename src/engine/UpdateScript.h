@@ -24,9 +24,9 @@ std::u16string ScriptNameProblem(std::u16string_view name);
 // installation and must not name the script itself.
 std::u16string ScriptSelfPathProblem(std::u16string_view path, std::u16string_view scriptName);
 
-// update.sh: waits (bounded) for the old process after asking it to end, deletes the old
-// executable, renames the new one into place, keeps its run bit, starts it in the background
-// from the working directory and deletes itself. Paths are single-quoted; the input must have
+// update.sh: gives the old process a moment to end, ends it if it still runs and waits
+// (bounded) until it is gone; then deletes the old executable, renames the new one into place,
+// sets its run bit, starts it in the background from the working directory and deletes itself. Paths are single-quoted; the input must have
 // passed the checks above.
 std::string UpdateShText(const UpdateScriptInput& input);
 
