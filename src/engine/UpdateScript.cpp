@@ -84,6 +84,8 @@ std::u16string ScriptSelfPathProblem(std::u16string_view path, std::u16string_vi
         return problem;
     if (!IsSafeRelativePath(path))
         return u"it does not stay inside the installation folder";
+    if (path.back() == u'\\' || path.back() == u'/')
+        return u"it names a folder";
     // "update.sh", "./update.sh" and the like would have the script overwrite or start itself.
     std::u16string_view rest = path;
     std::u16string_view last;

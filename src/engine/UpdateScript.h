@@ -21,7 +21,7 @@ struct UpdateScriptInput
 // surrogates, a leading "-", and the empty name.
 std::u16string ScriptNameProblem(std::u16string_view name);
 // The same for the manifest's path of the launcher, which must also stay inside the
-// installation and must not name the script itself.
+// installation folder and name a file other than the script itself.
 std::u16string ScriptSelfPathProblem(std::u16string_view path, std::u16string_view scriptName);
 
 // update.sh: gives the old process a moment to end, ends it if it still runs and waits
