@@ -36,15 +36,21 @@ bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
-// The path as the shell sees it: "/" between folders and "./" in front, so that it never
-// reads as an option and a bare name is never looked up in PATH.
+// A name as the shell sees it, single-quoted with "./" in front, so that it never reads as an
+// option and a bare name is never looked up in PATH.
+std::string ShellName(std::u16string_view name)
+{
+    return "'./" + platform::ToUtf8(name) + "'";
+}
+
+// A manifest path: "\\" separates folders there.
 std::string ShellPath(std::u16string_view path)
 {
     std::u16string p(path);
     for (char16_t& c : p)
         if (c == u'\\')
             c = u'/';
-    return "'./" + platform::ToUtf8(p) + "'";
+    return ShellName(p);
 }
 
 } // namespace
@@ -109,7 +115,7 @@ std::u16string ScriptSelfPathProblem(std::u16string_view path, std::u16string_vi
 std::string UpdateShText(const UpdateScriptInput& input)
 {
     const std::string pid = std::to_string(input.processId);
-    const std::string exe = ShellPath(input.exeName);
+    const std::string exe = ShellName(input.exeName); // a file name of this system, taken as it is
     const std::string path = ShellPath(input.selfPath);
     std::string text = "#!/bin/sh\n";
     // The old launcher is ending on its own: give it a few seconds for an orderly exit, end it
