@@ -37,14 +37,44 @@ File SelfUpdateRig::SelfEntry(const std::u16string& path, const std::string& con
     return entry;
 }
 
-File SelfUpdateRig::Publish(const std::u16string& path, const std::string& content)
+File PublishObject(const TempTree& published, const std::u16string& path, const std::string& content)
 {
     std::u16string name = path;
     for (char16_t& c : name)
         if (c == u'\\')
             c = u'/';
     published.Write(platform::ToUtf8(name) + ".bz2", Bzip2Compress(content));
-    return SelfEntry(path, content);
+    return SelfUpdateRig::SelfEntry(path, content);
+}
+
+namespace {
+std::string Hex(const std::array<uint8_t, 16>& digest)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : digest) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::string Entry(const char* element, const File& file)
+{
+    return std::string("<") + element + " path=\"" + platform::ToUtf8(file.path) + "\" hash=\"" + Hex(file.hash) +
+           "\" size=\"" + std::to_string(file.size) + "\"/>\n";
+}
+} // namespace
+
+void PublishManifest(const TempTree& published, const File& self,
+                     const std::vector<std::pair<std::u16string, std::string>>& files)
+{
+    std::string xml = "<files>\n";
+    if (!self.path.empty())
+        xml += Entry("self", self);
+    for (const auto& [path, content] : files)
+        xml += Entry("file", PublishObject(published, path, content));
+    published.Write("files.xml", xml + "</files>\n");
 }
 
 std::string SelfUpdateRig::FileBase() const

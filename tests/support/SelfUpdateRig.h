@@ -11,8 +11,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 std::array<uint8_t, 16> Md5Digest(std::string_view data);
+
+// Writes content as the object of path in a published folder (objects are stored with "/"
+// separators) and returns the matching manifest entry.
+File PublishObject(const TempTree& published, const std::u16string& path, const std::string& content);
+// Publishes every file (path with "\\" separators -> content) and writes files.xml listing them,
+// with self as its self entry when its path is not empty.
+void PublishManifest(const TempTree& published, const File& self,
+                     const std::vector<std::pair<std::u16string, std::string>>& files);
 
 class SelfUpdateRig
 {
@@ -23,9 +33,14 @@ public:
 
     // The manifest's self entry for content published under path ("\" separators).
     static File SelfEntry(const std::u16string& path, const std::string& content);
-    // Writes content as the object of path (objects are stored with "/" separators) and returns
-    // the matching self entry.
-    File Publish(const std::u16string& path, const std::string& content);
+    File Publish(const std::u16string& path, const std::string& content)
+    {
+        return PublishObject(published, path, content);
+    }
+    void PublishManifest(const File& self, const std::vector<std::pair<std::u16string, std::string>>& files)
+    {
+        ::PublishManifest(published, self, files);
+    }
     // Base address reading the published folder through file://.
     std::string FileBase() const;
 
