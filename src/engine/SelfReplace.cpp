@@ -43,7 +43,7 @@ std::u16string ScriptProblem(const std::u16string& exePath, const std::u16string
     // A name that the folder split does not give back whole (a "\" or ":" in a POSIX file name)
     // would make the script delete some other file.
     problem = platform::ExecutableFolder() + exeName == exePath ? ScriptNameProblem(exeName)
-                                                                 : u"it cannot be split from its folder";
+                                                                : u"it cannot be split from its folder";
     if (!problem.empty())
         return u"The launcher's own file name cannot be used in the update script: " + problem + u".";
     return {};

@@ -9,10 +9,10 @@
 
 struct UpdateScriptInput
 {
-    uint64_t processId = 0;     // the running launcher, ended by the script if still alive
-    std::u16string exeName;     // file name of the running executable, without folder
-    std::u16string selfPath;    // the manifest's path of the launcher, "\" between folders
-    bool renameNew = false;     // "<selfPath>.new" is to be renamed to "<selfPath>"
+    uint64_t processId = 0;  // the running launcher, ended by the script if still alive
+    std::u16string exeName;  // file name of the running executable, without folder
+    std::u16string selfPath; // the manifest's path of the launcher, "\" between folders
+    bool renameNew = false;  // "<selfPath>.new" is to be renamed to "<selfPath>"
 };
 
 // Why a name cannot be put into the script safely, or empty when it can. Refused: quotes of
@@ -26,8 +26,8 @@ std::u16string ScriptSelfPathProblem(std::u16string_view path, std::u16string_vi
 
 // update.sh: gives the old process a moment to end, ends it if it still runs and waits
 // (bounded) until it is gone; then deletes the old executable, renames the new one into place,
-// sets its run bit, starts it in the background from the working directory and deletes itself. Paths are single-quoted; the input must have
-// passed the checks above.
+// sets its run bit, starts it in the background from the working directory and deletes itself.
+// Names are single-quoted; the input must have passed the checks above.
 std::string UpdateShText(const UpdateScriptInput& input);
 
 // update.bat: eight lines at most, CR LF after each, UTF-8 (code page 65001).

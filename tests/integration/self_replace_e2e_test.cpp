@@ -39,8 +39,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
     return files;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::seconds timeout)
+template <typename Condition> bool WaitUntil(Condition condition, std::chrono::seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

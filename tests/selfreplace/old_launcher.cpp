@@ -63,8 +63,8 @@ int main(int argc, char** argv)
     NullButton start, check;
     platform::TStringList strings;
     strings.Assign({u"", u"Checking files, please wait...", u"Checking ", u"Could not update files", u"Downloading ",
-                    u"Extracting ", u"You may start the game", u"All files are up to date",
-                    u"Downloading updates list", u"Update Failed", u"Loading...", u"FILE IN USE!", u"Path"});
+                    u"Extracting ", u"You may start the game", u"All files are up to date", u"Downloading updates list",
+                    u"Update Failed", u"Loading...", u"FILE IN USE!", u"Path"});
 
     DownloadSettings settings;
     settings.address = platform::FromUtf8(argv[1]);

@@ -24,13 +24,13 @@ int TerminateRecorder::Count() const
 
 ScriptStartRecorder::ScriptStartRecorder(std::u16string fail)
 {
-    platform::OverrideScriptStart([this, fail](const std::u16string& path, const std::u16string& dir,
-                                               std::u16string& error) {
-        std::lock_guard lock(mutex);
-        starts.push_back({path, dir});
-        error = fail;
-        return fail.empty();
-    });
+    platform::OverrideScriptStart(
+        [this, fail](const std::u16string& path, const std::u16string& dir, std::u16string& error) {
+            std::lock_guard lock(mutex);
+            starts.push_back({path, dir});
+            error = fail;
+            return fail.empty();
+        });
 }
 
 ScriptStartRecorder::~ScriptStartRecorder()

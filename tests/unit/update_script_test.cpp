@@ -21,15 +21,15 @@ UpdateScriptInput Input(uint64_t pid, std::u16string exe, std::u16string path, b
 
 TEST(UpdateBat, HasItsEightLinesWithCrLfInTheInterpretersCodePage)
 {
-    EXPECT_EQ(UpdateBatText(Input(4711, u"tool.exe", u"tool.exe", true)),
-              "@echo off\r\n"
-              "chcp 65001\r\n"
-              "taskkill /PID 4711\r\n"
-              "ping 127.0.0.1 -n 3 > nul\r\n"
-              "del \"tool.exe\"\r\n"
-              "ren \"tool.exe.new\" \"tool.exe\"\r\n"
-              "start \"\" \"tool.exe\"\r\n"
-              "del update.bat\r\n");
+    const std::string expected = "@echo off\r\n"
+                                 "chcp 65001\r\n"
+                                 "taskkill /PID 4711\r\n"
+                                 "ping 127.0.0.1 -n 3 > nul\r\n"
+                                 "del \"tool.exe\"\r\n"
+                                 "ren \"tool.exe.new\" \"tool.exe\"\r\n"
+                                 "start \"\" \"tool.exe\"\r\n"
+                                 "del update.bat\r\n";
+    EXPECT_EQ(UpdateBatText(Input(4711, u"tool.exe", u"tool.exe", true)), expected);
 }
 
 TEST(UpdateBat, LeavesOutTheRenameAndWritesNamesAsUtf8)
@@ -84,8 +84,9 @@ TEST(UpdateSh, QuotesEveryPathAndRunsTheStepsInOrder)
 
 TEST(ScriptNames, OrdinaryAndOddButHarmlessNamesAreCarried)
 {
-    for (const std::u16string name : {u"tool.exe", u"Game Launcher (x64).exe", u"bin\\sub/tool", u"a$b`c;d&e|f*g?h[i]~{j}",
-                                      u"\u30e9\u30f3\u30c1\u30e3\u30fc", u"controller \U0001F3AE", u"a^b<c>d", u"x-"}) {
+    for (const std::u16string name :
+         {u"tool.exe", u"Game Launcher (x64).exe", u"bin\\sub/tool", u"a$b`c;d&e|f*g?h[i]~{j}",
+          u"\u30e9\u30f3\u30c1\u30e3\u30fc", u"controller \U0001F3AE", u"a^b<c>d", u"x-"}) {
         EXPECT_EQ(ScriptNameProblem(name), u"");
         EXPECT_EQ(ScriptSelfPathProblem(name, u"update.sh"), u"");
     }
