@@ -1,0 +1,15 @@
+#pragma once
+// bzip2 for tests: compress a buffer, and split a reply into the objects it carries back to back.
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string Bzip2Compress(std::string_view data, int blockSize = 9);
+
+struct Bzip2Objects
+{
+    std::vector<std::string> objects; // decoded content of each complete stream, in order
+    std::string rest;                 // what follows the last complete stream (a text reply, say)
+    bool broken = false;              // a stream started but was damaged or cut short
+};
+Bzip2Objects SplitBzip2Objects(std::string_view body);
