@@ -3,7 +3,6 @@
 // the script swaps the binaries, starts the new one (which records that it ran) and deletes
 // itself. Nothing else in the installation changes.
 #include "support/PhpServer.h"
-#include "support/SelfUpdateRig.h"
 #include "support/TempTree.h"
 
 #include "platform/ChildProcess.h"
@@ -59,11 +58,26 @@ TEST(SelfReplaceEndToEnd, OldLauncherFetchesTheNewOneWhichTheScriptPutsInPlaceAn
     ASSERT_FALSE(newBinary.empty());
     ASSERT_NE(oldBinary, newBinary);
 
-    TempTree install({{"launcher", oldBinary}, {"game.bin", "the game"}, {"data/readme.txt", "read me"}});
-    fs::permissions(install.Path() / "launcher", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    // Published with the publisher's own tool, the new launcher as its self entry.
+    TempTree game({{"game.bin", "the game"}, {"data/readme.txt", "read me"}});
+    TempTree staging({{"launcher", newBinary}});
     TempTree published;
     TempTree logs;
-    PublishManifest(published, PublishObject(published, u"launcher", newBinary), {{u"game.bin", "the game"}});
+    {
+        platform::ChildProcess publish;
+        platform::ChildOptions options;
+        options.outputFile = (logs.Path() / "publish.log").string();
+        std::string error;
+        ASSERT_TRUE(publish.Start({(bin / "packforge").string(), "publish", game.Path().string(),
+                                   published.Path().string(), "--self", (staging.Path() / "launcher").string()},
+                                  options, error))
+            << error;
+        ASSERT_TRUE(publish.Wait(120s));
+        ASSERT_EQ(publish.ExitStatus(), 0) << logs.Read("publish.log");
+    }
+
+    TempTree install({{"launcher", oldBinary}, {"game.bin", "the game"}, {"data/readme.txt", "read me"}});
+    fs::permissions(install.Path() / "launcher", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     PhpServer server(published.Path());
     const auto before = Snapshot(install.Path());
 
