@@ -1,7 +1,11 @@
 #include "DownloaderThread.h"
 
 #include "Assert.h"
+#include "BatchDownload.h"
+#include "LocalCheck.h"
 #include "Manifest.h"
+#include "SelfReplace.h"
+#include "StateFile.h"
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
 #include "platform/Exception.h"
@@ -12,6 +16,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -23,6 +28,27 @@ std::u16string Format(const char* format, double value)
 }
 
 } // namespace
+
+void MoveBigFilesFirst(std::vector<File>& list)
+{
+    size_t i = 0;
+    while (i < list.size() && list[i].size > kBigFileThreshold)
+        ++i;
+    for (size_t j = i + 1; j < list.size(); ++j)
+        if (list[j].size > kBigFileThreshold)
+            std::swap(list[i++], list[j]);
+}
+
+std::optional<double> NewestTimestamp(const std::vector<File>& list)
+{
+    if (list.empty())
+        return std::nullopt;
+    double newest = list.front().timestamp;
+    for (const File& entry : list)
+        if (entry.timestamp > newest)
+            newest = entry.timestamp;
+    return newest;
+}
 
 std::u16string SpeedText(double s)
 {
@@ -173,6 +199,40 @@ void TDownloaderThread::Execute()
             FinalSteps();
             return;
         }
+
+        if (!selfEntry.path.empty()) {
+            const int replaced = ReplaceSelf(this, selfEntry);
+            if (replaced == 1)
+                return; // the application is ending: no final steps
+            if (replaced == -1) {
+                FinalSteps();
+                return;
+            }
+        }
+
+        std::vector<File> list(files.begin(), files.end());
+        files.clear();
+
+        const bool quick = !params.fullCheck && *savedTimestamp != 0.0;
+        CheckLocalFiles(this, list, quick, *savedTimestamp);
+        if (Terminated()) {
+            // The window is closing: the check did not run, so nothing may be fetched.
+            FinalSteps();
+            return;
+        }
+
+        MoveBigFilesFirst(list);
+        const std::optional<double> newest = NewestTimestamp(list);
+
+        if (!DownloadFiles(this, list))
+            platform::ExitProcess(0);
+        // A file whose digest did not match stays as written; keeping the saved timestamp makes
+        // the next quick run look at it again.
+        if (newest && *newest > *savedTimestamp && !hashMismatch) {
+            WriteStateFile(params.gamePath, *newest);
+            *savedTimestamp = *newest;
+        }
+        list.clear();
         FinalSteps();
     } catch (const std::exception& e) {
         // The run ends here without its final steps: the buttons stay disabled.

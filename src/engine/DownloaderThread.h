@@ -16,7 +16,9 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,9 @@ public:
     bool strmActive = false; // strm is initialised and must be ended
     Md5Context md5;
     std::u16string serverMessage;
+    // An exception raised inside a transfer callback; the request's caller rethrows it, since no
+    // exception may cross the transfer library.
+    std::exception_ptr callbackError;
 
     // Update-thread helpers for the reporting rule: index and label visibility reach the GUI
     // thread before the ApplyStatus that follows them.
@@ -99,6 +104,12 @@ private:
     void FailurePath(const std::u16string& message);
     void FinalSteps();
 };
+
+// Files above the big-file threshold to the front, in their order; the rest follow as the swaps
+// leave them, the end marker last.
+void MoveBigFilesFirst(std::vector<File>& list);
+// The greatest timestamp of the list (the end marker takes part with 0); none for an empty list.
+std::optional<double> NewestTimestamp(const std::vector<File>& list);
 
 // The speed text of a rate in bytes per second ("%.0f B/s", "%.0f KB/s", "%.1f MB/s").
 std::u16string SpeedText(double bytesPerSecond);

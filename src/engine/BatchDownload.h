@@ -1,0 +1,25 @@
+#pragma once
+// Fetching the files the local check left in the list: their folders first, then every file
+// above the big-file threshold with a GET of its own, then the rest in batches of just over
+// 18 MiB through the server script download.php. Runs on the update thread.
+#include "file_utils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDownloaderThread;
+
+// A batch is sent once its sizes add up to more than this.
+constexpr int64_t kBatchLimit = 18874368;
+
+// True when every listed file came (or the list is empty); false after a failure the user has
+// been told of, with status string 3 shown. list is empty or ends with the end marker.
+bool DownloadFiles(TDownloaderThread* thread, std::vector<File>& list);
+
+// Creates the folders of all listed paths, parents first.
+void CreateFolders(const std::vector<File>& list);
+
+// bzip2 of the first length bytes of text (block size in units of 100 kB).
+std::string CompressText(const std::string& text, size_t length, int blockSize, int verbosity, int workFactor);

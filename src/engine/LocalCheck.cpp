@@ -1,0 +1,142 @@
+#include "LocalCheck.h"
+
+#include "DownloaderThread.h"
+#include "Transfer.h"
+#include "platform/Clock.h"
+#include "platform/Dispatcher.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+constexpr size_t kNamesShown = 20;
+}
+
+TCheckerThread::TCheckerThread(bool createSuspended, platform::IProgressBar* totalBar, std::mutex* lock,
+                               int32_t* nextIndex, std::vector<File>* files, int32_t quick, double savedTimestamp)
+    : TThread(createSuspended), quick(quick), savedTimestamp(savedTimestamp), files(files), nextIndex(nextIndex),
+      lock(lock), totalBar(totalBar)
+{
+    StartIfRunning();
+}
+
+TCheckerThread::~TCheckerThread()
+{
+    TerminateAndWait();
+}
+
+void ApplyCheckPosition(TCheckerThread* checker)
+{
+    checker->totalBar->SetPosition(checker->position);
+}
+
+void TCheckerThread::Execute()
+{
+    // The end marker is the last entry; every worker stops when it takes it.
+    const int32_t last = static_cast<int32_t>(files->size()) - 1;
+    for (;;) {
+        int32_t i;
+        {
+            std::lock_guard guard(*lock);
+            i = *nextIndex;
+            position = i;
+            if (i < last)
+                *nextIndex = i + 1;
+            // The queued call carries the index, not the worker: it may run after the worker is gone.
+            platform::Queue([bar = totalBar, i] { bar->SetPosition(i); });
+        }
+        if (i >= last)
+            return;
+
+        File& entry = (*files)[i];
+        if (entry.size == 0)
+            continue; // nothing to fetch for it (the manifest gave no size)
+        if (!platform::FileExists(entry.path))
+            continue;
+        if (entry.once) {
+            entry.size = 0;
+            continue;
+        }
+        if (entry.critical || quick == 0) {
+            platform::Synchronize([this] { ApplyCheckPosition(this); });
+            std::array<uint8_t, 16> digest{};
+            if (HashLocalFile(entry.path, digest) && digest == entry.hash)
+                entry.size = 0;
+            continue;
+        }
+        if (quick == 1 && entry.timestamp <= savedTimestamp)
+            entry.size = 0;
+    }
+}
+
+void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp)
+{
+    CheckLocalFiles(thread, list, quick, savedTimestamp, platform::ProcessorCount());
+}
+
+void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp,
+                     unsigned workers)
+{
+    if (thread->Terminated())
+        return;
+
+    // Critical entries first, so they are hashed first.
+    size_t k = 0;
+    while (k < list.size() && list[k].critical)
+        ++k;
+    for (size_t i = k + 1; i < list.size(); ++i)
+        if (list[i].critical)
+            std::swap(list[i], list[k++]);
+
+    thread->SetStatusIndex(1);
+    thread->status.SetStatusText(thread->LangString(1))
+        .SetTotalMax(static_cast<int64_t>(list.size()))
+        .SetTotalPosition(0);
+    thread->SyncApplyStatus();
+
+    // An entry without a size or a path cannot be fetched, and a size of 0 would otherwise read as
+    // the end of the list and leave every entry behind it unchecked.
+    std::u16string unusable;
+    size_t unusableCount = 0;
+    for (File& entry : list) {
+        if (entry.size <= 0 || entry.path.empty()) {
+            if (++unusableCount <= kNamesShown)
+                unusable += u"\n\"" + entry.path + u"\"";
+            entry.size = 0;
+        }
+    }
+    if (unusableCount > kNamesShown)
+        unusable += u"\n... (" + platform::FromUtf8(std::to_string(unusableCount)) + u" in all)";
+
+    std::mutex lock;
+    int32_t nextIndex = 0;
+    list.push_back(File());
+    {
+        std::vector<std::unique_ptr<TCheckerThread>> pool;
+        for (unsigned w = 0; w < std::max(workers, 1u); ++w)
+            pool.push_back(std::make_unique<TCheckerThread>(false, thread->params.totalBar, &lock, &nextIndex, &list,
+                                                            quick ? 1 : 0, savedTimestamp));
+        while (!pool.empty())
+            pool.pop_back(); // the destructor waits for the worker
+    }
+
+    thread->toFetch = 0;
+    for (const File& entry : list)
+        thread->toFetch += entry.size;
+    std::erase_if(list, [](const File& entry) { return entry.size == 0; });
+    if (!list.empty())
+        list.push_back(File());
+
+    if (!unusable.empty())
+        platform::ShowMessage(u"The update list gives no size or no path for these files; they were neither checked "
+                              u"nor fetched:" +
+                                  unusable,
+                              u"Warning", platform::MsgIcon::Warning);
+    thread->status.SetStatusText(u"");
+    thread->SyncApplyStatus();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Which listed files are already current on disk. CheckLocalFiles runs on the update thread and
+// blocks while a pool of TCheckerThread workers (one per logical processor) takes the entries one
+// at a time under a shared mutex; a worker marks a current entry by setting its size to 0. The
+// workers move the whole-run bar through queued calls and wait for the GUI thread only before
+// hashing a file.
+#include "file_utils.h"
+#include "platform/Controls.h"
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class TDownloaderThread;
+
+class TCheckerThread : public platform::TThread
+{
+public:
+    TCheckerThread(bool createSuspended, platform::IProgressBar* totalBar, std::mutex* lock, int32_t* nextIndex,
+                   std::vector<File>* files, int32_t quick, double savedTimestamp);
+    ~TCheckerThread() override;
+
+    int32_t quick;         // 1 = quick check, 0 = full check
+    double savedTimestamp; // newest timestamp of the last successful run
+    std::vector<File>* files;
+    int32_t* nextIndex;
+    std::mutex* lock; // guards *nextIndex
+    platform::IProgressBar* totalBar;
+    std::atomic<int64_t> position{0}; // index of the entry taken last
+
+protected:
+    void Execute() override;
+};
+
+// GUI thread: the whole-run bar shows the entry the checker took last.
+void ApplyCheckPosition(TCheckerThread* checker);
+
+// Reduces list to the files to fetch (critical entries first, current ones removed, the end
+// marker appended unless nothing is left) and sets thread->toFetch. Returns at once, list
+// unchanged, when the thread has been asked to stop. Entries the manifest gives no size are
+// neither checked nor fetched; one warning names them.
+void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp);
+// The same with a given number of workers.
+void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp,
+                     unsigned workers);

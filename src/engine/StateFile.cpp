@@ -1,0 +1,72 @@
+#include "StateFile.h"
+
+#include "platform/ErrorText.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+std::string Describe(const char* what, const std::u16string& path, int error)
+{
+    return std::string(what) + " \"" + platform::ToUtf8(path) + "\". " + platform::ToUtf8(platform::ErrorText(error));
+}
+
+} // namespace
+
+std::u16string StateFilePath(const std::u16string& gamePath)
+{
+    std::u16string folder;
+    const size_t cut = gamePath.find_last_of(u"\\:");
+    if (cut != std::u16string::npos)
+        folder = gamePath.substr(0, cut + 1);
+    return platform::ExecutableFolder() + folder + u"data.dat";
+}
+
+double ReadStateFile(const std::u16string& gamePath)
+{
+    const std::u16string path = StateFilePath(gamePath);
+    if (!platform::FileExists(path))
+        return 0;
+    platform::FileHandle in;
+    int error = 0;
+    if (!in.OpenRead(path, error))
+        throw platform::Exception(Describe("Cannot open file", path, error));
+    unsigned char bytes[8] = {};
+    // What a short read leaves stays 0.
+    for (size_t got = 0; got < sizeof bytes;) {
+        const long long n = in.Read(bytes + got, sizeof bytes - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | bytes[i];
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void WriteStateFile(const std::u16string& gamePath, double value)
+{
+    const std::u16string path = StateFilePath(gamePath);
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    unsigned char bytes[8];
+    for (unsigned char& b : bytes) {
+        b = static_cast<unsigned char>(bits & 0xFF);
+        bits >>= 8;
+    }
+    platform::FileHandle out;
+    int error = 0;
+    if (!out.Create(path, error))
+        throw platform::EFCreateError(Describe("Cannot create file", path, error));
+    size_t written = 0;
+    if (!out.Write(bytes, sizeof bytes, written, error))
+        throw platform::EFCreateError(Describe("Cannot write file", path, error));
+}
