@@ -20,11 +20,8 @@ std::string Describe(const char* what, const std::u16string& path, int error)
 
 std::u16string StateFilePath(const std::u16string& gamePath)
 {
-    std::u16string folder;
-    const size_t cut = gamePath.find_last_of(u"\\:");
-    if (cut != std::u16string::npos)
-        folder = gamePath.substr(0, cut + 1);
-    return platform::ExecutableFolder() + folder + u"data.dat";
+    // "/" counts as well: it is this system's own separator.
+    return platform::ExecutableFolder() + platform::ExtractFilePath(gamePath) + u"data.dat";
 }
 
 double ReadStateFile(const std::u16string& gamePath)
@@ -40,7 +37,9 @@ double ReadStateFile(const std::u16string& gamePath)
     // What a short read leaves stays 0.
     for (size_t got = 0; got < sizeof bytes;) {
         const long long n = in.Read(bytes + got, sizeof bytes - got);
-        if (n <= 0)
+        if (n < 0)
+            throw platform::Exception(Describe("Cannot read file", path, 0));
+        if (n == 0)
             break;
         got += static_cast<size_t>(n);
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -182,8 +183,11 @@ TEST_F(ManifestRun, WithoutContentLengthTheTextsUseTheBarsOwnMaximum)
         h.totalBar.max = 2500000;
         ASSERT_TRUE(h.Run(server.BaseUrl()));
         EXPECT_TRUE(h.messages.Messages().empty());
-        EXPECT_EQ(h.log.With("total.max=").size(), 1u) << "only the final steps set the maximum";
-        EXPECT_FALSE(h.log.With("transfer.caption=0.0 MB of 2.5 MB").empty());
+        // No header set the maximum before the body came, so the text shows the bar's own.
+        auto events = h.log.Events();
+        auto text = std::find(events.begin(), events.end(), "transfer.caption=0.0 MB of 2.5 MB");
+        ASSERT_NE(text, events.end());
+        EXPECT_TRUE(std::none_of(events.begin(), text, [](const std::string& e) { return e.rfind("total.max=", 0) == 0; }));
         EXPECT_FALSE(h.log.With("speed.caption=").empty());
     }
 }

@@ -1,3 +1,4 @@
+#include "engine/StateFile.h"
 #include "gui/core/Settings.h"
 #include "gui/core/StartupSettings.h"
 #include "platform/Text.h"

@@ -18,9 +18,6 @@ struct StartupSettings
 StartupSettings& AppSettings();
 double& SavedTimestamp();
 
-// Installation folder + the folder part of gamePath + "data.dat".
-std::u16string StateFilePath(const std::u16string& gamePath);
-
 // Reads the settings resource and the state file into the process-wide values. False when
 // anything failed (the settings' own message box has been shown then).
 bool ReadStartupSettings();
