@@ -1,9 +1,6 @@
 #include "QtDispatcher.h"
 
-#include <QCoreApplication>
 #include <QThread>
-
-#include <exception>
 
 QtDispatcher::QtDispatcher()
 {
@@ -15,28 +12,12 @@ QtDispatcher::~QtDispatcher()
     platform::SetDispatcher(nullptr);
 }
 
-void QtDispatcher::Synchronize(const std::function<void()>& fn)
+bool QtDispatcher::IsGuiThread() const
 {
-    if (QThread::currentThread() == thread()) {
-        fn();
-        return;
-    }
-    std::exception_ptr error;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            try {
-                fn();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (error)
-        std::rethrow_exception(error);
+    return QThread::currentThread() == thread();
 }
 
-void QtDispatcher::Queue(std::function<void()> fn)
+void QtDispatcher::Post(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(const_cast<QtDispatcher*>(this), std::move(fn), Qt::QueuedConnection);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The platform dispatcher on Qt: Synchronize is a blocking queued call into the GUI thread
-// (run in place when already there), Queue a plain queued call. Created on the GUI thread after
-// the QApplication; installs itself for its lifetime.
+// The platform dispatcher on Qt: the GUI thread is the one this object lives on (create it on
+// the GUI thread after the QApplication); posting is a queued call into it. Installs itself for
+// its lifetime.
 #include "platform/Dispatcher.h"
 
 #include <QObject>
@@ -12,6 +12,6 @@ class QtDispatcher : public QObject, public platform::IDispatcher
 public:
     QtDispatcher();
     ~QtDispatcher() override;
-    void Synchronize(const std::function<void()>& fn) override;
-    void Queue(std::function<void()> fn) override;
+    bool IsGuiThread() const override;
+    void Post(std::function<void()> fn) override;
 };

@@ -1,5 +1,7 @@
 #include "Thread.h"
 
+#include "Dispatcher.h"
+
 namespace platform {
 
 TThread::TThread(bool createSuspended) : createSuspended(createSuspended)
@@ -18,6 +20,7 @@ void TThread::Start()
     worker = std::thread([this] {
         Execute();
         finished = true;
+        WakeMainThread();
     });
 }
 
@@ -29,8 +32,18 @@ void TThread::StartIfRunning()
 
 void TThread::WaitFor()
 {
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
-        worker.join();
+    if (!worker.joinable() || worker.get_id() == std::this_thread::get_id())
+        return;
+    if (IsGuiThread()) {
+        // The worker may be waiting in Synchronize for this very thread.
+        while (!finished) {
+            CheckSynchronize();
+            WaitForSynchronize(50);
+        }
+    }
+    worker.join();
+    if (IsGuiThread())
+        CheckSynchronize(); // what the worker queued last runs before the wait ends
 }
 
 void TThread::TerminateAndWait()

@@ -1,7 +1,5 @@
 #include "GuiThread.h"
 
-#include <exception>
-#include <future>
 
 GuiThread::GuiThread() : worker([this] { Loop(); })
 {
@@ -35,25 +33,7 @@ void GuiThread::Loop()
     }
 }
 
-void GuiThread::Synchronize(const std::function<void()>& fn)
-{
-    if (IsGuiThread()) {
-        fn();
-        return;
-    }
-    std::promise<void> done;
-    Queue([&] {
-        try {
-            fn();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    done.get_future().get();
-}
-
-void GuiThread::Queue(std::function<void()> fn)
+void GuiThread::Post(std::function<void()> fn)
 {
     {
         std::lock_guard lock(mutex);

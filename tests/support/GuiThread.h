@@ -1,6 +1,6 @@
 #pragma once
-// A real second "GUI" thread for the dispatcher: Synchronize posts and waits, Queue posts.
-// Installed as the process dispatcher for its lifetime; checks that controls are only touched there.
+// A real second "GUI" thread for the dispatcher, installed as the process dispatcher for its
+// lifetime. Synchronize (the test's own calls) posts and waits.
 #include "platform/Dispatcher.h"
 
 #include <condition_variable>
@@ -15,11 +15,12 @@ public:
     GuiThread();
     ~GuiThread() override;
 
-    void Synchronize(const std::function<void()>& fn) override;
-    void Queue(std::function<void()> fn) override;
+    bool IsGuiThread() const override { return std::this_thread::get_id() == worker.get_id(); }
+    void Post(std::function<void()> fn) override;
+    // Runs fn on the GUI thread and waits for it.
+    void Synchronize(const std::function<void()>& fn) { platform::Synchronize(fn); }
     // Runs everything queued so far and waits for it.
     void Drain();
-    bool IsGuiThread() const { return std::this_thread::get_id() == worker.get_id(); }
 
 private:
     void Loop();
