@@ -101,7 +101,7 @@ struct Headless
     }
 };
 
-// Content that is neither zeros nor pure noise: runs of random bytes between runs of words.
+// Content that is neither zeros nor pure noise: runs of words, and one run in four of random bytes.
 class Content
 {
 public:
@@ -114,7 +114,7 @@ public:
         size_t pos = 0;
         while (pos < size) {
             const size_t run = std::min<size_t>(size - pos, 512 + Next() % 3584);
-            if (Next() % 2) {
+            if (Next() % 4 == 0) {
                 for (size_t i = 0; i < run; i += 8) {
                     const uint64_t v = Next();
                     std::memcpy(out + pos + i, &v, std::min<size_t>(8, run - i));

@@ -36,12 +36,13 @@ cd "$data"
 # --- data (made once, kept) -------------------------------------------------------------------
 make_set() { # name count min max folders seed
     local name=$1
-    [ -f "$name.done" ] && return
+    [ -f "$name.v2.done" ] && return
     echo "making $name: $2 files of $3..$4 bytes..." >&2
     rm -rf "$name" "$name.list" "$name.files"
     "$drv" gen "$name" "$name.list" "$2" "$3" "$4" "$5" "$6"
     (cd "$name" && find . -type f -print0 | sort -z >"../$name.files")
-    touch "$name.done"
+    rm -f "$name".*done "srv/$name/done"
+    touch "$name.v2.done"
 }
 make_set large 1000 1048576 1048576 10 1
 make_set small 100000 0 4096 100 2
@@ -93,12 +94,14 @@ timed() { # command... -> microseconds on stdout
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-compare() { # name ours peer [prepare]
-    local name=$1 ours=$2 peer=$3 prepare=${4:-true}
+compare() { # name ours peer [prepare [warm-up: yes|no]]
+    local name=$1 ours=$2 peer=$3 prepare=${4:-true} warm=${5:-yes}
     local -a o=() p=() r=()
     local i to tp
-    "$prepare"; "$ours" >/dev/null # warm-up: page cache, server, first-run costs
-    "$prepare"; "$peer" >/dev/null
+    if [ "$warm" = yes ]; then # page cache, first-run costs
+        "$prepare"; "$ours" >/dev/null
+        "$prepare"; "$peer" >/dev/null
+    fi
     for ((i = 0; i < rounds; i++)); do
         if ((i % 2 == 0)); then
             "$prepare"; to=$(timed "$ours")
@@ -140,16 +143,19 @@ peer_batch() { (cd peer-batch && curl -s -K ../batch.curl.now && bzip2 -d ./*.bz
 verify() { # installed-folder list
     (cd "$1" && "$drv" check "../$2" full) || { echo "bench: $1 does not match $2" >&2; exit 1; }
 }
+# These runs also warm the server and the page cache for 4 and 5.
 fresh_object; ours_object >/dev/null; verify inst-object object.list
+fresh_object; peer_object >/dev/null
 fresh_batch; ours_batch >/dev/null; verify inst-batch batch.list
+fresh_batch; peer_batch >/dev/null
 
 echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 compare "1a full check, 1,000 x 1 MiB vs md5sum" ours_large md5sum_large
 compare "1b full check, 1,000 x 1 MiB vs xargs -P$cores md5sum" ours_large xargs_large
 compare "2 full check, 100,000 x 0-4 KiB vs xargs -P$cores -n5000 md5sum" ours_small_full xargs_small
 compare "3 quick check, 100,000 files vs find -printf" ours_small_quick find_small
-compare "4 one 256 MiB object vs curl | bzip2 -dc | tee | md5sum" ours_object peer_object fresh_object
-compare "5 5,000 x 4-64 KiB in batches vs curl -K, bzip2 -d, md5sum" ours_batch peer_batch fresh_batch
+compare "4 one 256 MiB object vs curl | bzip2 -dc | tee | md5sum" ours_object peer_object fresh_object no
+compare "5 5,000 x 4-64 KiB in batches vs curl -K, bzip2 -d, md5sum" ours_batch peer_batch fresh_batch no
 
 # --- peak memory (MiB): ours as one process; the peer's concurrent pipeline stages add up, its
 # sequential stages count one at a time.
