@@ -391,6 +391,35 @@ TEST_F(UpdateRun, AFileWhoseDigestMismatchedIsFetchedAgainByTheNextRun)
     EXPECT_EQ(StateValue(inst / "data.dat"), 200);
 }
 
+TEST_F(UpdateRun, AStateFileThatCannotBeWrittenEndsTheRunThroughItsErrorDisplay)
+{
+    const std::vector<PublishedFile> game = {{"a.txt", "a", 300}};
+    Publish(served.Path(), game);
+    fs::create_directory(inst / "data.dat"); // a folder where the file belongs
+    EngineRig rig(Base(), false);
+    ASSERT_TRUE(rig.RunAndWait());
+    ExpectInstalled(game);
+    ASSERT_EQ(rig.Texts().size(), 1u);
+    EXPECT_EQ(rig.Texts()[0].rfind("Cannot create file \"" + (inst / "data.dat").string() + "\".", 0), 0u)
+        << rig.Texts()[0];
+    EXPECT_EQ(rig.savedTimestamp, 0);
+    // No final steps: the buttons stay disabled.
+    EXPECT_FALSE(rig.startButton.enabled);
+    EXPECT_FALSE(rig.checkButton.enabled);
+}
+
+TEST_F(UpdateRun, AStopRequestBeforeTheCheckFetchesNothing)
+{
+    Publish(served.Path(), Game());
+    EngineRig rig(Base(), true);
+    rig.Thread().Terminate(); // as when the window closes during the manifest transfer
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_TRUE(ObjectGets().empty());
+    EXPECT_TRUE(Posts().empty());
+    EXPECT_TRUE(fs::is_empty(inst));
+    EXPECT_TRUE(rig.startButton.enabled);
+}
+
 // Faults on the way: each shows its boxes, writes nothing outside the installation, and fails
 // the download unless said otherwise.
 struct FaultCase
