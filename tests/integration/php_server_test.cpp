@@ -82,6 +82,11 @@ struct FaultCase
     const char* headerAbsent;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PhpServerFault : public PhpServerTest, public ::testing::WithParamInterface<FaultCase>
 {
 };
@@ -90,7 +95,9 @@ TEST_P(PhpServerFault, MisbehavesAsToldOnThatPathOnly)
 {
     const auto& c = GetParam();
     server.AddFault("data/big file.bin", c.fault);
-    auto reply = HttpGet(server.BaseUrl() + "data/big%20file.bin", std::chrono::milliseconds(1500));
+    // A stalled answer ends by the client's deadline; the others have time to spare.
+    auto timeout = c.fault.stallAfter >= 0 ? std::chrono::seconds(3) : std::chrono::seconds(30);
+    auto reply = HttpGet(server.BaseUrl() + "data/big%20file.bin", timeout);
     EXPECT_EQ(reply.curlCode, c.curlCode) << reply.error;
     EXPECT_EQ(reply.status, c.status);
     std::string expected = c.body ? std::string(c.body) : content.substr(0, c.bodyPrefix);

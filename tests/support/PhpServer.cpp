@@ -89,7 +89,8 @@ std::string Tail(const std::string& text, size_t lines)
 
 } // namespace
 
-PhpServer::PhpServer(const fs::path& root) : docroot(fs::absolute(root))
+PhpServer::PhpServer(const fs::path& root, std::vector<std::string> settings)
+    : docroot(fs::absolute(root)), phpSettings(std::move(settings))
 {
     if (!fs::is_directory(docroot))
         throw std::runtime_error("PhpServer: no such folder " + docroot.string());
@@ -117,6 +118,8 @@ void PhpServer::Start()
         options.environment = {{"PHP_CLI_SERVER_WORKERS", "4"}, {"LAUNCHER_FIXTURE_DIR", controlDir.string()}};
         // Warnings go to the log, never into an answer.
         std::vector<std::string> argv = {"php", "-d", "display_errors=stderr", "-d", "error_reporting=-1"};
+        for (const auto& setting : phpSettings)
+            argv.insert(argv.end(), {"-d", setting});
         argv.insert(argv.end(), {"-S", "127.0.0.1:" + std::to_string(port), "-t", docroot.string(),
                                  (fs::path(LAUNCHER_SOURCE_DIR) / "tests" / "support" / "router.php").string()});
         if (!process.Start(argv, options, error))

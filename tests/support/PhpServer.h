@@ -37,8 +37,9 @@ public:
         std::optional<std::vector<std::string>> files; // the decoded list of a batch POST
     };
 
-    // Serves docroot (which must exist). Throws std::runtime_error when the server cannot start.
-    explicit PhpServer(const std::filesystem::path& docroot);
+    // Serves docroot (which must exist), with extra php.ini settings ("memory_limit=32M").
+    // Throws std::runtime_error when the server cannot start.
+    explicit PhpServer(const std::filesystem::path& docroot, std::vector<std::string> phpSettings = {});
     ~PhpServer();
     PhpServer(const PhpServer&) = delete;
     PhpServer& operator=(const PhpServer&) = delete;
@@ -69,6 +70,7 @@ private:
 
     std::filesystem::path docroot;
     std::filesystem::path controlDir;
+    std::vector<std::string> phpSettings;
     uint16_t port = 0;
     platform::ChildProcess process;
 };

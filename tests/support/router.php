@@ -199,7 +199,12 @@ const kFixtureNotFound = "<html><head><title>404 Not Found</title></head><body><
 $docroot = (string)realpath($_SERVER['DOCUMENT_ROOT']);
 $method = $_SERVER['REQUEST_METHOD'];
 $path = rawurldecode(explode('?', $_SERVER['REQUEST_URI'], 2)[0]);
+// Recording must not eat into the memory the script under test may use.
+$memoryLimit = (string)ini_get('memory_limit');
+ini_set('memory_limit', '-1');
 FixtureLogRequest($method, $path);
+gc_collect_cycles();
+ini_set('memory_limit', $memoryLimit);
 $fault = FixtureTakeFault($path);
 
 if ($path === '/download.php') {

@@ -1,0 +1,398 @@
+// `packforge publish` end to end: the objects, files.xml as the launcher reads it, timestamps across
+// runs, the real server handing the result out, and the refusals.
+#include "Publish.h"
+#include "PublishManifest.h"
+#include "support/Bzip2Util.h"
+#include "support/Http.h"
+#include "support/PhpServer.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Md5Hex(const std::string& data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned i = 0; i < length; ++i)
+        text += std::string{hex[digest[i] >> 4], hex[digest[i] & 15]};
+    return text;
+}
+
+std::string Noise(size_t size, uint32_t seed)
+{
+    std::string s(size, '\0');
+    for (auto& c : s) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct Entry
+{
+    std::string element;
+    std::map<std::string, std::string> attributes;
+};
+
+struct Manifest
+{
+    std::string root;
+    std::vector<Entry> entries; // in document order
+    const Entry* Find(const std::string& path) const
+    {
+        for (const auto& e : entries)
+            if (e.attributes.count("path") && e.attributes.at("path") == path)
+                return &e;
+        return nullptr;
+    }
+};
+
+Manifest ReadManifest(const fs::path& file)
+{
+    pugi::xml_document doc;
+    auto parsed = doc.load_file(file.c_str());
+    EXPECT_TRUE(parsed) << parsed.description();
+    Manifest m;
+    m.root = doc.document_element().name();
+    for (auto node : doc.document_element().children()) {
+        Entry e{node.name(), {}};
+        for (auto a : node.attributes())
+            e.attributes[a.name()] = a.value();
+        m.entries.push_back(e);
+    }
+    return m;
+}
+
+double Timestamp(const Entry& e)
+{
+    double t = 0;
+    EXPECT_TRUE(packforge::ParseTimestampText(e.attributes.at("timestamp"), t));
+    return t;
+}
+
+struct PublishRun
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+PublishRun Publish(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    int status = packforge::RunPublish(args, out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+class PackforgePublish : public ::testing::Test
+{
+protected:
+    // path in the game folder -> content
+    const std::map<std::string, std::string> content = {
+        {"readme.txt", "Read me first.\n"},
+        {"bin/game.bin", Noise(700000, 1)},
+        {"data/Ünïcödé name.dat", Noise(5000, 2)},
+        {"data/sub dir/deep/empty.bin", ""},
+        {"config/settings.ini", "[video]\nwidth=800\n"},
+    };
+    TempTree game{content};
+    TempTree place;
+    fs::path out = place.Path() / "pub";
+    fs::path launcher = game.Path() / "launcher";
+
+    void SetUp() override { game.Write("launcher", "launcher build 1"); }
+
+    std::vector<std::string> Args() const
+    {
+        return {game.Path().string(), out.string(), "--self", launcher.string(),
+                "--critical",         "bin/*",      "--once", "config\\*.ini"};
+    }
+};
+
+TEST_F(PackforgePublish, WritesAnObjectPerFileAndTheManifestTheLauncherReads)
+{
+    fs::create_symlink("../readme.txt", game.Path() / "data" / "readme link.txt");
+    double before = Now();
+    PublishRun run = Publish(Args());
+    double after = Now();
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::string text = ReadFile(out / "files.xml");
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u) << "no byte-order mark, declaration first";
+    Manifest m = ReadManifest(out / "files.xml");
+    EXPECT_EQ(m.root, "files");
+    ASSERT_FALSE(m.entries.empty());
+
+    const Entry& self = m.entries.front();
+    EXPECT_EQ(self.element, "self");
+    EXPECT_EQ(self.attributes.at("path"), "launcher");
+    EXPECT_EQ(self.attributes.at("hash"), Md5Hex("launcher build 1"));
+    EXPECT_EQ(self.attributes.at("size"), std::to_string(fs::file_size(out / "launcher.bz2")));
+    auto selfObject = SplitBzip2Objects(ReadFile(out / "launcher.bz2"));
+    ASSERT_EQ(selfObject.objects.size(), 1u);
+    EXPECT_EQ(selfObject.objects[0], "launcher build 1");
+
+    auto expected = content;
+    expected["data/readme link.txt"] = content.at("readme.txt"); // a link inside the game is followed
+    EXPECT_EQ(m.entries.size(), expected.size() + 1) << "the launcher is not listed as a game file";
+    for (const auto& [path, data] : expected) {
+        SCOPED_TRACE(path);
+        std::string manifestPath = path;
+        std::replace(manifestPath.begin(), manifestPath.end(), '/', '\\');
+        const Entry* e = m.Find(manifestPath);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->element, path == "bin/game.bin" ? "critical" : "file");
+        EXPECT_EQ(e->attributes.count("once"), path == "config/settings.ini" ? 1u : 0u);
+        if (e->attributes.count("once")) {
+            EXPECT_EQ(e->attributes.at("once"), "");
+        }
+        EXPECT_EQ(e->attributes.at("hash"), Md5Hex(data));
+        fs::path object = out / fs::path(path + ".bz2");
+        EXPECT_EQ(e->attributes.at("size"), std::to_string(fs::file_size(object)));
+        EXPECT_EQ(e->attributes.at("timestamp").size(), 16u);
+        EXPECT_GE(Timestamp(*e), before - 1);
+        EXPECT_LE(Timestamp(*e), after + 1);
+        auto decoded = SplitBzip2Objects(ReadFile(object));
+        ASSERT_EQ(decoded.objects.size(), 1u);
+        EXPECT_TRUE(decoded.objects[0] == data);
+        EXPECT_EQ(decoded.rest, "");
+    }
+
+    EXPECT_EQ(ReadFile(out / "download.php"), ReadFile(fs::path(LAUNCHER_SOURCE_DIR) / "server" / "download.php"));
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        EXPECT_NE(entry.path().filename().string().rfind(".packforge-", 0), 0u) << entry.path();
+}
+
+TEST_F(PackforgePublish, KeepsTheTimestampOfUnchangedFilesAndRenewsChangedOnes)
+{
+    ASSERT_EQ(Publish(Args()).status, 0);
+    Manifest first = ReadManifest(out / "files.xml");
+    auto untouchedObject = out / "bin" / "game.bin.bz2";
+    auto untouchedTime = fs::last_write_time(untouchedObject);
+
+    game.Write("readme.txt", "Read me second.\n");
+    fs::remove(game.Path() / "config" / "settings.ini");
+    game.Write("new file.txt", "new");
+    PublishRun second = Publish(Args());
+    ASSERT_EQ(second.status, 0) << second.err;
+    Manifest again = ReadManifest(out / "files.xml");
+
+    double newestBefore = 0;
+    for (const auto& e : first.entries)
+        if (e.element != "self")
+            newestBefore = std::max(newestBefore, Timestamp(e));
+    for (const char* path : {"bin\\game.bin", "data\\sub dir\\deep\\empty.bin"}) {
+        SCOPED_TRACE(path);
+        ASSERT_NE(again.Find(path), nullptr);
+        EXPECT_EQ(again.Find(path)->attributes.at("timestamp"), first.Find(path)->attributes.at("timestamp"));
+    }
+    ASSERT_NE(again.Find("readme.txt"), nullptr);
+    EXPECT_GT(Timestamp(*again.Find("readme.txt")), newestBefore);
+    ASSERT_NE(again.Find("new file.txt"), nullptr);
+    EXPECT_GT(Timestamp(*again.Find("new file.txt")), newestBefore);
+    EXPECT_EQ(again.Find("readme.txt")->attributes.at("hash"), Md5Hex("Read me second.\n"));
+    EXPECT_EQ(SplitBzip2Objects(ReadFile(out / "readme.txt.bz2")).objects.at(0), "Read me second.\n");
+
+    EXPECT_EQ(again.Find("config\\settings.ini"), nullptr);
+    EXPECT_FALSE(fs::exists(out / "config")) << "the object of a removed file and its empty folder go";
+    EXPECT_EQ(fs::last_write_time(untouchedObject), untouchedTime) << "an unchanged object is not written again";
+}
+
+TEST_F(PackforgePublish, PublishesAFolderTheRealServerHandsOut)
+{
+    ASSERT_EQ(Publish(Args()).status, 0);
+    PhpServer server(out);
+    Manifest m = ReadManifest(out / "files.xml");
+    std::vector<std::string> names;
+    std::string expected;
+    for (const auto& e : m.entries) {
+        if (e.element == "self")
+            continue;
+        names.push_back(e.attributes.at("path") + ".bz2");
+        std::string path = e.attributes.at("path");
+        std::replace(path.begin(), path.end(), '\\', '/');
+        expected += content.count(path) ? content.at(path) : "";
+    }
+    auto reply = HttpPost(server.BaseUrl() + "download.php", BatchRequestBody(names));
+    ASSERT_EQ(reply.curlCode, 0) << reply.error;
+    auto objects = SplitBzip2Objects(reply.body);
+    EXPECT_EQ(objects.objects.size(), names.size());
+    std::string joined;
+    for (const auto& o : objects.objects)
+        joined += o;
+    EXPECT_TRUE(joined == expected);
+
+    auto manifest = HttpGet(server.BaseUrl() + "files.xml");
+    EXPECT_EQ(manifest.body, ReadFile(out / "files.xml"));
+    auto self = HttpGet(server.BaseUrl() + "launcher.bz2");
+    EXPECT_EQ(SplitBzip2Objects(self.body).objects.at(0), "launcher build 1");
+}
+
+// Folders of their own for one refusal case.
+struct Scene
+{
+    explicit Scene(const std::map<std::string, std::string>& content) : game(content) {}
+    TempTree game;
+    TempTree place;
+    fs::path out = place.Path() / "pub";
+    std::vector<std::string> Plain() const { return {game.Path().string(), out.string()}; }
+    std::vector<std::string> With(std::vector<std::string> extra) const
+    {
+        auto args = Plain();
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+};
+
+TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<std::string>(Scene&)> setUp;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NoArguments", [](Scene&) { return std::vector<std::string>{}; }, 2, "GAME_DIR and OUT_DIR are needed"},
+        {"UnknownOption", [](Scene& s) { return s.With({"--fast"}); }, 2, "unknown option --fast"},
+        {"JobsNotANumber",
+         [](Scene& s) {
+             return s.With({"--jobs", "0"});
+         },
+         2, "--jobs needs a number"},
+        {"MissingGameFolder",
+         [](Scene& s) {
+             return std::vector<std::string>{(s.place.Path() / "none").string(), s.out.string()};
+         },
+         1, "GAME_DIR is not a folder"},
+        {"OutInsideGame",
+         [](Scene& s) {
+             s.out = s.game.Path() / "data" / "pub";
+             return s.Plain();
+         },
+         1, "OUT_DIR lies inside GAME_DIR"},
+        {"GameInsideOut",
+         [](Scene& s) {
+             s.out = s.game.Path().parent_path();
+             return s.Plain();
+         },
+         1, "GAME_DIR lies inside OUT_DIR"},
+        {"SameFolder",
+         [](Scene& s) {
+             s.out = s.game.Path();
+             return s.Plain();
+         },
+         1, "the same folder"},
+        {"MissingLauncher",
+         [](Scene& s) {
+             return s.With({"--self", (s.place.Path() / "none").string()});
+         },
+         1, "is not a file"},
+        {"LinkLeavingTheGame",
+         [](Scene& s) {
+             s.place.Write("outside.txt", "not the game's");
+             fs::create_symlink(s.place.Path() / "outside.txt", s.game.Path() / "data" / "out.txt");
+             return s.Plain();
+         },
+         1, "\"data/out.txt\" is a link that leaves the game folder"},
+        {"LinkToAFolderAbove",
+         [](Scene& s) {
+             fs::create_symlink("..", s.game.Path() / "data" / "loop");
+             return s.Plain();
+         },
+         1, "\"data/loop\" is a link to a folder that contains it"},
+        {"StarInAName",
+         [](Scene& s) {
+             s.game.Write("data/a*b.txt", "x");
+             return s.Plain();
+         },
+         1, "\"data/a*b.txt\" holds \"*\""},
+        {"BackslashInAName",
+         [](Scene& s) {
+             s.game.Write("data/a\\b.txt", "x");
+             return s.Plain();
+         },
+         1, "holds \"\\\""},
+        {"NamesDifferingInCase",
+         [](Scene& s) {
+             s.game.Write("Readme.TXT", "x");
+             return s.Plain();
+         },
+         1, "\"Readme.TXT\" and \"readme.txt\" differ only in letter case"},
+        {"ObjectWhereAFolderIsNeeded",
+         [](Scene& s) {
+             s.game.Write("readme.txt.bz2/inner.txt", "x");
+             return s.Plain();
+         },
+         1, "needs the folder \"readme.txt.bz2\""},
+        {"FolderNamedLikeTheManifest",
+         [](Scene& s) {
+             s.game.Write("files.xml/inner.txt", "x");
+             return s.Plain();
+         },
+         1, "needs the folder \"files.xml\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(content);
+        PublishRun run = Publish(c.setUp(scene));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(scene.out / "files.xml"));
+        if (std::string(c.name) == "OutInsideGame") {
+            EXPECT_FALSE(fs::exists(scene.out)) << "a refused OUT_DIR is not created";
+        }
+    }
+}
+
+TEST_F(PackforgePublish, ReportsAFileItCannotRead)
+{
+    fs::path secret = game.Path() / "data" / "locked.bin";
+    game.Write("data/locked.bin", "x");
+    fs::permissions(secret, fs::perms::none);
+    if (std::ifstream(secret).good())
+        GTEST_SKIP() << "this user reads files whatever their permissions (root)";
+    PublishRun run = Publish({game.Path().string(), out.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read " + secret.string()), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out / "files.xml"));
+}
+
+TEST_F(PackforgePublish, ExplainsItselfOnHelp)
+{
+    PublishRun run = Publish({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("usage: packforge publish GAME_DIR OUT_DIR", 0), 0u);
+    EXPECT_NE(run.out.find("--critical PATTERN"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,611 @@
+#include "Publish.h"
+
+#include "Command.h"
+#include "DownloadScript.h"
+#include "PublishManifest.h"
+#include "PublishObject.h"
+#include "PublishProgress.h"
+#include "PublishTree.h"
+
+#include "platform/Terminal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace packforge {
+namespace {
+
+const Registration registration({"publish", "write the update server's folder (objects, files.xml, download.php)",
+                                 [](const std::vector<std::string>& args) {
+                                     return RunPublish(args, std::cout, std::cerr, platform::StandardErrorIsTerminal());
+                                 }});
+
+constexpr const char* kManifestName = "files.xml";
+constexpr const char* kScriptName = "download.php";
+constexpr const char* kTempPrefix = ".packforge-";
+constexpr const char* kTempSuffix = ".tmp";
+// A changed file must be newer than everything the launcher may have recorded, even when the clock
+// has not moved on (or went back) since the previous run.
+constexpr double kMinimumStep = 0.001;
+
+struct Item
+{
+    std::string path{}; // "/" between folders; the object is path + ".bz2"
+    fs::path source{};
+    uint64_t size = 0;
+    bool critical = false;
+    bool once = false;
+    bool self = false;
+    Md5Digest digest{};
+    std::string hash{};
+    bool reuse = false;
+    int64_t objectSize = 0;
+    double timestamp = 0;
+    fs::path temp{};
+};
+
+class Errors
+{
+public:
+    void Add(std::string message)
+    {
+        std::lock_guard lock(mutex);
+        messages.push_back(std::move(message));
+    }
+    bool Any()
+    {
+        std::lock_guard lock(mutex);
+        return !messages.empty();
+    }
+    int Report(std::ostream& err)
+    {
+        for (const auto& m : messages)
+            err << "packforge publish: " << m << "\n";
+        return 1;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> messages;
+};
+
+bool IsInside(const fs::path& path, const fs::path& folder)
+{
+    auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end();
+}
+
+fs::path ObjectPath(const fs::path& outDir, const std::string& path)
+{
+    return outDir / fs::path(path + ".bz2");
+}
+
+// Runs fn(i) for every i below count on `jobs` threads; fn must not throw.
+template <class Fn> void ParallelFor(size_t count, unsigned jobs, const Fn& fn)
+{
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next++) < count;)
+            fn(i);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < jobs && t < count; ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads)
+        t.join();
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view content, std::string& error)
+{
+    fs::path temp = path.parent_path() / (std::string(kTempPrefix) + path.filename().string() + kTempSuffix);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out) {
+            error = "cannot write " + temp.string();
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        error = "cannot put " + path.string() + " in place: " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Temporary objects of an interrupted run.
+void RemoveLeftovers(const fs::path& outDir)
+{
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::recursive_directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && name.starts_with(kTempPrefix) && name.ends_with(kTempSuffix))
+            leftovers.push_back(it->path());
+    }
+    for (const auto& p : leftovers)
+        fs::remove(p, ec);
+}
+
+// Objects that the previous manifest listed and this one does not, then the folders they leave empty.
+size_t RemoveStaleObjects(const fs::path& outDir, const PreviousManifest& previous, const std::vector<Item>& items)
+{
+    std::set<std::string> current;
+    for (const auto& item : items)
+        current.insert(item.path);
+    std::vector<std::string> stale;
+    for (const auto& [path, entry] : previous.files)
+        stale.push_back(path);
+    if (previous.self)
+        stale.push_back(previous.self->path);
+    size_t removed = 0;
+    for (std::string path : stale) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (current.count(path) || !UnpublishableReason(path).empty() || path.starts_with("/"))
+            continue;
+        bool unsafe = false;
+        for (const auto& part : fs::path(path))
+            unsafe = unsafe || part == ".." || part == ".";
+        if (unsafe)
+            continue;
+        fs::path object = ObjectPath(outDir, path);
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(object, ec)) || !fs::remove(object, ec))
+            continue;
+        ++removed;
+        for (fs::path dir = object.parent_path(); dir != outDir && IsInside(dir, outDir); dir = dir.parent_path())
+            if (!fs::is_empty(dir, ec) || ec || !fs::remove(dir, ec))
+                break;
+    }
+    return removed;
+}
+
+bool ParseArguments(const std::vector<std::string>& args, PublishOptions& options, std::string& error, bool& help)
+{
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            help = true;
+            return true;
+        }
+        if (arg == "--force") {
+            options.force = true;
+            continue;
+        }
+        std::string value;
+        size_t equals = arg.find('=');
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+        } else if (arg == "--self" || arg == "--critical" || arg == "--once" || arg == "--jobs") {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (arg == "--self") {
+            if (options.self) {
+                error = "--self given twice";
+                return false;
+            }
+            options.self = value;
+        } else if (arg == "--critical" || arg == "--once") {
+            if (value.empty()) {
+                error = arg + " needs a pattern";
+                return false;
+            }
+            (arg == "--critical" ? options.critical : options.once).push_back(value);
+        } else if (arg == "--jobs") {
+            try {
+                size_t used = 0;
+                int jobs = std::stoi(value, &used);
+                if (used != value.size() || jobs < 1 || jobs > 1024)
+                    throw std::invalid_argument(value);
+                options.jobs = static_cast<unsigned>(jobs);
+            } catch (const std::exception&) {
+                error = "--jobs needs a number from 1 to 1024, not \"" + value + "\"";
+                return false;
+            }
+        } else {
+            error = "unknown option " + args[i];
+            return false;
+        }
+    }
+    if (positional.size() != 2) {
+        error = positional.size() < 2 ? "GAME_DIR and OUT_DIR are needed" : "too many arguments";
+        return false;
+    }
+    options.gameDir = positional[0];
+    options.outDir = positional[1];
+    return true;
+}
+
+class Publisher
+{
+public:
+    Publisher(const PublishOptions& options, std::ostream& out, std::ostream& err, bool progressBar)
+        : options(options), out(out), err(err), progress(err, progressBar)
+    {
+        jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    }
+
+    int Run()
+    {
+        if (!CheckFolders() || !ListItems())
+            return errors.Report(err);
+        RemoveLeftovers(outDir);
+        previous = ReadPreviousManifest(outDir / kManifestName);
+        if (previous.present && !previous.error.empty())
+            Note("the previous files.xml cannot be read (" + previous.error + "); every file gets a new timestamp");
+        if (!Hash() || !Compress())
+            return errors.Report(err);
+        return Finish() ? 0 : errors.Report(err);
+    }
+
+private:
+    void Note(const std::string& text) { err << "packforge publish: note: " << text << "\n"; }
+
+    bool CheckFolders()
+    {
+        std::error_code ec;
+        if (!fs::is_directory(options.gameDir, ec)) {
+            errors.Add("GAME_DIR is not a folder: " + options.gameDir.string());
+            return false;
+        }
+        // Judge the nesting before anything is created: a refused OUT_DIR is never made.
+        gameDir = fs::canonical(options.gameDir);
+        outDir = fs::weakly_canonical(fs::absolute(options.outDir));
+        if (gameDir == outDir)
+            errors.Add("OUT_DIR and GAME_DIR are the same folder");
+        else if (IsInside(outDir, gameDir))
+            errors.Add("OUT_DIR lies inside GAME_DIR: the published folder would publish itself");
+        else if (IsInside(gameDir, outDir))
+            errors.Add("GAME_DIR lies inside OUT_DIR: the server would hand out the game's plain files");
+        if (errors.Any())
+            return false;
+        fs::create_directories(outDir, ec);
+        if (ec || !fs::is_directory(outDir)) {
+            errors.Add("cannot create OUT_DIR " + options.outDir.string() + (ec ? ": " + ec.message() : ""));
+            return false;
+        }
+        outDir = fs::canonical(outDir);
+        if (options.self) {
+            if (!fs::is_regular_file(*options.self, ec)) {
+                errors.Add("--self " + options.self->string() + " is not a file");
+            } else {
+                selfName = options.self->filename().string();
+                if (std::string why = UnpublishableReason(selfName); !why.empty())
+                    errors.Add("the launcher's name \"" + selfName + "\" " + why);
+            }
+        }
+        return !errors.Any();
+    }
+
+    bool ListItems()
+    {
+        std::optional<fs::path> selfReal;
+        if (options.self)
+            selfReal = fs::canonical(*options.self);
+        TreeScan scan = ScanGameTree(gameDir, outDir, selfReal);
+        for (auto& e : scan.errors)
+            errors.Add(std::move(e));
+        for (const auto& n : scan.notes)
+            Note(n);
+
+        if (options.self)
+            items.push_back(
+                {.path = selfName, .source = *options.self, .size = fs::file_size(*options.self), .self = true});
+        std::map<std::string, std::string> folded;
+        if (options.self)
+            folded[CaseFolded(selfName)] = selfName;
+        std::vector<size_t> criticalUsed(options.critical.size()), onceUsed(options.once.size());
+        for (auto& file : scan.files) {
+            auto [it, inserted] = folded.emplace(CaseFolded(file.path), file.path);
+            if (!inserted) {
+                if (options.self && it->second == selfName && file.path.find('/') == std::string::npos)
+                    Note("\"" + file.path + "\" has the launcher's name: only the launcher is published under it");
+                else
+                    errors.Add("\"" + it->second + "\" and \"" + file.path +
+                               "\" differ only in letter case; the launcher would keep one of them");
+                continue;
+            }
+            Item item{.path = file.path, .source = file.source, .size = file.size};
+            for (size_t i = 0; i < options.critical.size(); ++i)
+                if (GlobMatch(options.critical[i], file.path)) {
+                    item.critical = true;
+                    ++criticalUsed[i];
+                }
+            for (size_t i = 0; i < options.once.size(); ++i)
+                if (GlobMatch(options.once[i], file.path)) {
+                    item.once = true;
+                    ++onceUsed[i];
+                }
+            items.push_back(std::move(item));
+        }
+        for (size_t i = 0; i < options.critical.size(); ++i)
+            if (!criticalUsed[i])
+                Note("--critical \"" + options.critical[i] + "\" matches no file");
+        for (size_t i = 0; i < options.once.size(); ++i)
+            if (!onceUsed[i])
+                Note("--once \"" + options.once[i] + "\" matches no file");
+        CheckObjectNames();
+        return !errors.Any();
+    }
+
+    // An object must not need a folder where another object, files.xml or download.php lies.
+    void CheckObjectNames()
+    {
+        std::set<std::string> objects{kManifestName, kScriptName};
+        for (const auto& item : items)
+            objects.insert(item.path + ".bz2");
+        for (const auto& item : items) {
+            for (size_t slash = item.path.find('/'); slash != std::string::npos;
+                 slash = item.path.find('/', slash + 1)) {
+                std::string folder = item.path.substr(0, slash);
+                if (objects.count(folder)) {
+                    errors.Add("\"" + item.path + "\" needs the folder \"" + folder +
+                               "\" in OUT_DIR, where a file of that name lies");
+                    break;
+                }
+            }
+        }
+    }
+
+    bool Hash()
+    {
+        uint64_t total = 0;
+        for (const auto& item : items)
+            total += item.size;
+        progress.Begin("Checking   ", total, items.size());
+        ParallelFor(items.size(), jobs, [&](size_t i) {
+            Item& item = items[i];
+            std::string error;
+            try {
+                if (!HashFile(item.source, item.digest, error, [&](uint64_t n) { progress.Add(n); }))
+                    errors.Add(error);
+            } catch (const std::exception& e) {
+                errors.Add("cannot read " + item.source.string() + ": " + e.what());
+            }
+            progress.FileDone();
+        });
+        progress.End();
+        if (errors.Any())
+            return false;
+
+        double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        double fresh = std::max(now, previous.newest + kMinimumStep);
+        for (auto& item : items) {
+            item.hash = HexDigest(item.digest);
+            const ManifestEntry* before = nullptr;
+            if (item.self && previous.self && previous.self->path == item.path)
+                before = &*previous.self;
+            auto found = previous.files.find(ManifestPath(item.path));
+            if (!item.self && found != previous.files.end())
+                before = &found->second;
+            bool same = before && before->hash == item.hash;
+            item.timestamp = same && before->timestamp > 0 ? before->timestamp : fresh;
+            std::error_code ec;
+            fs::path object = ObjectPath(outDir, item.path);
+            item.reuse = same && !options.force && fs::is_regular_file(fs::symlink_status(object, ec)) &&
+                         static_cast<int64_t>(fs::file_size(object, ec)) == before->size && before->size > 0;
+            if (item.reuse)
+                item.objectSize = before->size;
+        }
+        return true;
+    }
+
+    bool Compress()
+    {
+        std::vector<size_t> work;
+        uint64_t total = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!items[i].reuse) {
+                work.push_back(i);
+                total += items[i].size;
+            }
+        // Largest first, so that one big file does not run alone at the end.
+        std::stable_sort(work.begin(), work.end(), [&](size_t a, size_t b) { return items[a].size > items[b].size; });
+        for (size_t i : work) {
+            Item& item = items[i];
+            fs::path object = ObjectPath(outDir, item.path);
+            item.temp = object.parent_path() / (kTempPrefix + std::to_string(i) + kTempSuffix);
+            std::error_code ec;
+            fs::create_directories(object.parent_path(), ec);
+            if (ec)
+                errors.Add("cannot create the folder " + object.parent_path().string() + ": " + ec.message());
+        }
+        if (errors.Any())
+            return false;
+
+        if (!work.empty())
+            progress.Begin("Compressing", total, work.size());
+        ParallelFor(work.size(), jobs, [&](size_t k) {
+            Item& item = items[work[k]];
+            std::string error;
+            Md5Digest digest{};
+            uint64_t size = 0;
+            try {
+                if (!CompressFile(item.source, item.temp, digest, size, error, [&](uint64_t n) { progress.Add(n); }))
+                    errors.Add(error);
+                else if (digest != item.digest)
+                    errors.Add(item.source.string() + " changed while it was being published; run again");
+                item.objectSize = static_cast<int64_t>(size);
+            } catch (const std::exception& e) {
+                errors.Add("cannot compress " + item.source.string() + ": " + e.what());
+            }
+            progress.FileDone();
+        });
+        progress.End();
+        if (errors.Any()) {
+            std::error_code ec;
+            for (size_t i : work)
+                fs::remove(items[i].temp, ec);
+            return false;
+        }
+        compressed = work.size();
+        return true;
+    }
+
+    bool Finish()
+    {
+        for (auto& item : items) {
+            if (item.reuse)
+                continue;
+            std::error_code ec;
+            fs::rename(item.temp, ObjectPath(outDir, item.path), ec);
+            if (ec)
+                errors.Add("cannot put the object of \"" + item.path + "\" in place: " + ec.message());
+        }
+        if (errors.Any())
+            return false;
+
+        std::string error;
+        std::string_view script = DownloadScript();
+        if (ReadWhole(outDir / kScriptName) != script && !WriteFileAtomically(outDir / kScriptName, script, error)) {
+            errors.Add(error);
+            return false;
+        }
+
+        std::optional<ManifestEntry> self;
+        std::vector<ManifestEntry> files;
+        for (const auto& item : items) {
+            ManifestEntry entry{ManifestPath(item.path), item.hash,     item.objectSize,
+                                item.timestamp,          item.critical, item.once};
+            if (item.self)
+                self = entry;
+            else
+                files.push_back(entry);
+        }
+        if (!WriteFileAtomically(outDir / kManifestName, ManifestXml(self, files), error)) {
+            errors.Add(error);
+            return false;
+        }
+        size_t removed = RemoveStaleObjects(outDir, previous, items);
+
+        uint64_t objectBytes = 0;
+        for (const auto& item : items)
+            objectBytes += static_cast<uint64_t>(item.objectSize);
+        out << "Published " << files.size() << " files" << (self ? " and the launcher" : "") << " to "
+            << outDir.string() << ": " << compressed << " compressed, " << items.size() - compressed << " unchanged, "
+            << removed << " old objects removed, " << objectBytes << " bytes of objects.\n";
+        return true;
+    }
+
+    const PublishOptions& options;
+    std::ostream& out;
+    std::ostream& err;
+    PublishProgress progress;
+    unsigned jobs = 1;
+    Errors errors;
+    fs::path gameDir;
+    fs::path outDir;
+    std::string selfName;
+    std::vector<Item> items;
+    PreviousManifest previous;
+    size_t compressed = 0;
+};
+
+} // namespace
+
+std::string PublishHelp()
+{
+    return R"(usage: packforge publish GAME_DIR OUT_DIR [options]
+
+Publishes the game folder GAME_DIR for the launcher into OUT_DIR, the folder the web server hands
+out: one bzip2 object per file (its relative path + ".bz2"), files.xml listing them, and
+download.php, the batch script. OUT_DIR is created when missing.
+
+options:
+  --self LAUNCHER     publish the launcher executable too: the first entry of files.xml, its object
+                      NAME.bz2 at the top of OUT_DIR. A file of that name at the top of GAME_DIR,
+                      or the launcher itself inside GAME_DIR, is not listed as a game file.
+  --critical PATTERN  matching files are checked by MD5 on every start, not only in a full check
+  --once PATTERN      matching files are fetched only when missing, never replaced
+  --jobs N            hash and compress on N threads (default: one per processor)
+  --force             compress every file again, even when its object is current
+  -h, --help          this text
+
+PATTERN is matched against the whole relative path, "/" between folders ("\" is read as "/"):
+"*" matches any run of characters, "/" included; "?" one character; "[abc]", "[a-z]", "[!abc]"
+one character of (or not of) a set. Matching is case-sensitive. Quote patterns for the shell.
+Both options may be given many times; a pattern that matches nothing is noted.
+
+Timestamps: a file keeps its timestamp from the previous files.xml in OUT_DIR as long as its MD5
+is unchanged, and its object is not compressed again. New and changed files get the time of this
+run (always later than any timestamp before), so the launcher's quick check looks at them only.
+
+Safety: objects are compressed under temporary names and put in place only when all succeeded,
+files.xml last, so a failed run leaves the served folder as it was. Objects that the previous
+files.xml listed and this one does not are removed afterwards.
+
+Refused: names holding "\", "*", ":" or control characters, or not UTF-8; paths over 4090 bytes;
+two paths that differ only in letter case; links that leave GAME_DIR (links inside it are
+followed); OUT_DIR inside GAME_DIR, or GAME_DIR inside OUT_DIR.
+
+exit status: 0 published, 1 failed, 2 bad arguments.
+)";
+}
+
+int Publish(const PublishOptions& options, std::ostream& out, std::ostream& err, bool progressBar)
+{
+    try {
+        return Publisher(options, out, err, progressBar).Run();
+    } catch (const std::exception& e) {
+        err << "packforge publish: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int RunPublish(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar)
+{
+    PublishOptions options;
+    std::string error;
+    bool help = false;
+    if (!ParseArguments(args, options, error, help)) {
+        err << "packforge publish: " << error << "\n(try 'packforge publish --help')\n";
+        return 2;
+    }
+    if (help) {
+        out << PublishHelp();
+        return 0;
+    }
+    return Publish(options, out, err, progressBar);
+}
+
+} // namespace packforge

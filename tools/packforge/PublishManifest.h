@@ -1,0 +1,47 @@
+#pragma once
+// files.xml as `packforge publish` writes it, in the form the launcher reads: a root <files>, an
+// optional first <self path hash size/>, then one <critical .../> or <file .../> per file with path
+// ("\" between folders), hash (MD5, lower-case hex), size (of the .bz2 object), timestamp (the
+// 64-bit pattern of a double, seconds since the epoch, 16 hex digits) and once="" where it applies.
+// Also reads the previous files.xml to keep the timestamps of unchanged files. Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packforge {
+
+struct ManifestEntry
+{
+    std::string path; // "\" between folders, UTF-8
+    std::string hash; // 32 lower-case hex digits
+    int64_t size = 0;
+    double timestamp = 0;
+    bool critical = false;
+    bool once = false;
+};
+
+struct PreviousManifest
+{
+    bool present = false;
+    std::string error;                          // why it could not be read, when present
+    std::map<std::string, ManifestEntry> files; // by path
+    std::optional<ManifestEntry> self;
+    double newest = 0; // the newest timestamp it holds
+};
+
+PreviousManifest ReadPreviousManifest(const std::filesystem::path& file);
+
+std::string ManifestXml(const std::optional<ManifestEntry>& self, const std::vector<ManifestEntry>& files);
+
+std::string TimestampText(double timestamp);
+// Reads the 16-hex-digit form (either case, at most 16 digits); false when it is not one.
+bool ParseTimestampText(std::string_view text, double& timestamp);
+
+// "a/b/c" -> "a\b\c"
+std::string ManifestPath(std::string_view path);
+
+} // namespace packforge
