@@ -6,6 +6,7 @@
 #include "support/TestPublisher.h"
 
 #include "BatchDownload.h"
+#include "Publish.h"
 #include "LocalCheck.h"
 #include "Manifest.h"
 #include "StateFile.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -224,6 +226,43 @@ INSTANTIATE_TEST_SUITE_P(
               {"readme.txt", "maps/big map.pak", "data/ü blank é.bin"}},
         Start{"Current", [](UpdateRun& t, const std::vector<PublishedFile>& game) { t.Install(game); }, {}}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(UpdateRun, FollowsWhatThePublishersToolPublishes)
+{
+    TempTree game(std::map<std::string, std::string>{{"game.exe", "the game, version 1"},
+                                                     {"data/level one.map", Noise(120000, 7)},
+                                                     {"data/ünïcödé/textures.pak", Noise(90000, 8)},
+                                                     {"config/defaults.cfg", "volume=7\n"},
+                                                     {"empty.txt", ""}});
+    packforge::PublishOptions options;
+    options.gameDir = game.Path();
+    options.outDir = served.Path();
+    options.critical = {"config/*"};
+    std::ostringstream out, err;
+    ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+
+    EngineRig rig(Base(), false);
+    ASSERT_TRUE(rig.RunAndWait());
+    for (const char* path : {"game.exe", "data/level one.map", "data/ünïcödé/textures.pak", "config/defaults.cfg",
+                             "empty.txt"})
+        EXPECT_EQ(box.Read(std::string("inst/") + path), game.Read(path)) << path;
+    EXPECT_TRUE(rig.messages.Messages().empty());
+    const double first = rig.savedTimestamp;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(StateValue(inst / "data.dat"), first);
+
+    // A new version of one file: only it is newer, so the quick run at the next start fetches only it.
+    game.Write("game.exe", "the game, version 2");
+    ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+    server->ClearRequests();
+    rig.NewThread(Base(), false);
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_EQ(box.Read("inst/game.exe"), "the game, version 2");
+    ASSERT_EQ(Posts().size(), 1u);
+    EXPECT_EQ(Posts()[0].files, std::vector<std::string>{"game.exe.bz2"});
+    EXPECT_GT(rig.savedTimestamp, first);
+    EXPECT_EQ(StateValue(inst / "data.dat"), rig.savedTimestamp);
+}
 
 TEST_F(UpdateRun, QuickRunsGoByTimestampAndFullChecksByContent)
 {
