@@ -23,8 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -109,8 +109,8 @@ public:
 
     void Fill(char* out, size_t size)
     {
-        static const char* const words[] = {"update ", "launcher ", "game ", "data ", "file ", "archive ",
-                                            "texture ", "sound ", "level ", "shader ", "\n", "0123 "};
+        static const char* const words[] = {"update ",  "launcher ", "game ",  "data ",   "file ", "archive ",
+                                            "texture ", "sound ",    "level ", "shader ", "\n",    "0123 "};
         size_t pos = 0;
         while (pos < size) {
             const size_t run = std::min<size_t>(size - pos, 512 + Next() % 3584);
@@ -206,8 +206,7 @@ std::string NativeRelative(std::string path)
 }
 
 // Runs work(i) for i in [0, count) on every core.
-template <typename Work>
-void Parallel(size_t count, Work work)
+template <typename Work> void Parallel(size_t count, Work work)
 {
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;

@@ -56,11 +56,11 @@ publish() { # name
     rm -rf "srv/$name"
     mkdir -p "srv/$name"
     "$drv" publish "$name" "$name.list" "srv/$name"
-    cp "$root/server/download.php" "srv/$name/"
     touch "srv/$name/done"
 }
 publish object
 publish batch
+cp "$root/server/download.php" srv/batch/
 
 port=$("$drv" port)
 base="http://127.0.0.1:$port"
