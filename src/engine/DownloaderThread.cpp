@@ -216,7 +216,7 @@ void TDownloaderThread::Execute()
         const bool quick = !params.fullCheck && *savedTimestamp != 0.0;
         CheckLocalFiles(this, list, quick, *savedTimestamp);
         if (Terminated()) {
-            // The window is closing: the check did not run, so nothing may be fetched.
+            // The window is closing: an unchecked list must not be fetched, and nothing more is.
             FinalSteps();
             return;
         }

@@ -4,6 +4,7 @@
 #include "Transfer.h"
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
@@ -36,6 +37,16 @@ void ApplyCheckPosition(TCheckerThread* checker)
 }
 
 void TCheckerThread::Execute()
+{
+    try {
+        Check();
+    } catch (const std::exception& e) {
+        // The entries this worker did not reach stay to be fetched.
+        platform::ShowException(e);
+    }
+}
+
+void TCheckerThread::Check()
 {
     // The end marker is the last entry; every worker stops when it takes it.
     const int32_t last = static_cast<int32_t>(files->size()) - 1;

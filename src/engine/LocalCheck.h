@@ -32,6 +32,9 @@ public:
 
 protected:
     void Execute() override;
+
+private:
+    void Check();
 };
 
 // GUI thread: the whole-run bar shows the entry the checker took last.

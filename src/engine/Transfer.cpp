@@ -82,8 +82,8 @@ bool WriteOutput(TDownloaderThread* t, const char* data, size_t size)
     int error = 0;
     if (t->file.Write(data, size, written, error))
         return true;
-    platform::ShowMessage(u"n = " + Decimal(static_cast<long long>(written)) +
-                              u", sizeof(buffer) - strm.avail_out = " + Decimal(static_cast<long long>(size)),
+    platform::ShowMessage(u"n = " + Decimal(static_cast<long long>(written)) + u", sizeof(buffer) - strm.avail_out = " +
+                              Decimal(static_cast<long long>(size)),
                           Decimal(error), platform::MsgIcon::Error);
     return false;
 }
@@ -109,10 +109,7 @@ bool OpenFirstOutput(TDownloaderThread* t)
 
     t->SetStatusIndex(-4);
     t->SetTransferLabelsVisible(true);
-    t->status.SetStatusText(t->LangString(4) + entry.path)
-        .SetFilePosition(0)
-        .SetFileMax(entry.size)
-        .SetSpeedText(u"");
+    t->status.SetStatusText(t->LangString(4) + entry.path).SetFilePosition(0).SetFileMax(entry.size).SetSpeedText(u"");
     t->SyncApplyStatus();
     t->receivedAtSample = 0;
     return true;
@@ -203,7 +200,8 @@ size_t ReceiveChunk(TDownloaderThread* t, char* data, size_t n)
     }
 
     t->received += static_cast<int64_t>(n);
-    const int64_t streamIn = static_cast<int64_t>((static_cast<uint64_t>(strm.total_in_hi32) << 32) | strm.total_in_lo32);
+    const int64_t streamIn =
+        static_cast<int64_t>((static_cast<uint64_t>(strm.total_in_hi32) << 32) | strm.total_in_lo32);
     t->status.SetFilePosition(streamIn).SetTotalPosition(t->received);
     t->status.SetTransferText(TransferText(t->received, t->toFetch));
 

@@ -8,6 +8,7 @@
 #include "BatchDownload.h"
 #include "LocalCheck.h"
 #include "Manifest.h"
+#include "Publish.h"
 #include "StateFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -208,22 +210,62 @@ TEST_P(UpdateRunFrom, BringsTheInstallationToThePublishedState)
     EXPECT_FALSE(rig.transfer.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, UpdateRunFrom,
-    ::testing::Values(
-        Start{"Empty", [](UpdateRun&, const std::vector<PublishedFile>&) {},
-              {"readme.txt", "data/ü blank é.bin", "data/sub/settings.cfg", "user.ini", "empty.dat", "a&b <c>'.txt",
-               "maps/big map.pak"}},
-        Start{"HalfUpdated",
-              [](UpdateRun& t, const std::vector<PublishedFile>& game) {
-                  t.Install(game);
-                  t.box.Write("inst/readme.txt", "an old readme");
-                  t.box.Write("inst/maps/big map.pak", "half a map");
-                  fs::remove(t.inst / fs::u8path("data/ü blank é.bin"));
-              },
-              {"readme.txt", "maps/big map.pak", "data/ü blank é.bin"}},
-        Start{"Current", [](UpdateRun& t, const std::vector<PublishedFile>& game) { t.Install(game); }, {}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Folders, UpdateRunFrom,
+                         ::testing::Values(Start{"Empty",
+                                                 [](UpdateRun&, const std::vector<PublishedFile>&) {},
+                                                 {"readme.txt", "data/ü blank é.bin", "data/sub/settings.cfg",
+                                                  "user.ini", "empty.dat", "a&b <c>'.txt", "maps/big map.pak"}},
+                                           Start{"HalfUpdated",
+                                                 [](UpdateRun& t, const std::vector<PublishedFile>& game) {
+                                                     t.Install(game);
+                                                     t.box.Write("inst/readme.txt", "an old readme");
+                                                     t.box.Write("inst/maps/big map.pak", "half a map");
+                                                     fs::remove(t.inst / fs::u8path("data/ü blank é.bin"));
+                                                 },
+                                                 {"readme.txt", "maps/big map.pak", "data/ü blank é.bin"}},
+                                           Start{"Current",
+                                                 [](UpdateRun& t, const std::vector<PublishedFile>& game) {
+                                                     t.Install(game);
+                                                 },
+                                                 {}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(UpdateRun, FollowsWhatThePublishersToolPublishes)
+{
+    TempTree game(std::map<std::string, std::string>{{"game.exe", "the game, version 1"},
+                                                     {"data/level one.map", Noise(120000, 7)},
+                                                     {"data/ünïcödé/textures.pak", Noise(90000, 8)},
+                                                     {"config/defaults.cfg", "volume=7\n"},
+                                                     {"empty.txt", ""}});
+    packforge::PublishOptions options;
+    options.gameDir = game.Path();
+    options.outDir = served.Path();
+    options.critical = {"config/*"};
+    std::ostringstream out, err;
+    ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+
+    EngineRig rig(Base(), false);
+    ASSERT_TRUE(rig.RunAndWait());
+    for (const char* path :
+         {"game.exe", "data/level one.map", "data/ünïcödé/textures.pak", "config/defaults.cfg", "empty.txt"})
+        EXPECT_EQ(box.Read(std::string("inst/") + path), game.Read(path)) << path;
+    EXPECT_TRUE(rig.messages.Messages().empty());
+    const double first = rig.savedTimestamp;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(StateValue(inst / "data.dat"), first);
+
+    // A new version of one file: only it is newer, so the quick run at the next start fetches only it.
+    game.Write("game.exe", "the game, version 2");
+    ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+    server->ClearRequests();
+    rig.NewThread(Base(), false);
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_EQ(box.Read("inst/game.exe"), "the game, version 2");
+    ASSERT_EQ(Posts().size(), 1u);
+    EXPECT_EQ(Posts()[0].files, std::vector<std::string>{"game.exe.bz2"});
+    EXPECT_GT(rig.savedTimestamp, first);
+    EXPECT_EQ(StateValue(inst / "data.dat"), rig.savedTimestamp);
+}
 
 TEST_F(UpdateRun, QuickRunsGoByTimestampAndFullChecksByContent)
 {
@@ -231,10 +273,10 @@ TEST_F(UpdateRun, QuickRunsGoByTimestampAndFullChecksByContent)
     Publish(served.Path(), game);
     Install(game);
     EngineRig rig(Base(), false);
-    rig.savedTimestamp = 200; // the newest published so far
-    box.Write("inst/readme.txt", "changed by hand");                 // old timestamp: quick trusts it
+    rig.savedTimestamp = 200;                                         // the newest published so far
+    box.Write("inst/readme.txt", "changed by hand");                  // old timestamp: quick trusts it
     box.Write("inst/data/sub/settings.cfg", "critical, changed too"); // critical: hashed even when quick
-    game.push_back({"news.txt", "new content", 500});                // newer than the saved timestamp
+    game.push_back({"news.txt", "new content", 500});                 // newer than the saved timestamp
     Publish(served.Path(), game);
 
     ASSERT_TRUE(rig.RunAndWait());
@@ -391,6 +433,35 @@ TEST_F(UpdateRun, AFileWhoseDigestMismatchedIsFetchedAgainByTheNextRun)
     EXPECT_EQ(StateValue(inst / "data.dat"), 200);
 }
 
+TEST_F(UpdateRun, AStateFileThatCannotBeWrittenEndsTheRunThroughItsErrorDisplay)
+{
+    const std::vector<PublishedFile> game = {{"a.txt", "a", 300}};
+    Publish(served.Path(), game);
+    fs::create_directory(inst / "data.dat"); // a folder where the file belongs
+    EngineRig rig(Base(), false);
+    ASSERT_TRUE(rig.RunAndWait());
+    ExpectInstalled(game);
+    ASSERT_EQ(rig.Texts().size(), 1u);
+    EXPECT_EQ(rig.Texts()[0].rfind("Cannot create file \"" + (inst / "data.dat").string() + "\".", 0), 0u)
+        << rig.Texts()[0];
+    EXPECT_EQ(rig.savedTimestamp, 0);
+    // No final steps: the buttons stay disabled.
+    EXPECT_FALSE(rig.startButton.enabled);
+    EXPECT_FALSE(rig.checkButton.enabled);
+}
+
+TEST_F(UpdateRun, AStopRequestBeforeTheCheckFetchesNothing)
+{
+    Publish(served.Path(), Game());
+    EngineRig rig(Base(), true);
+    rig.Thread().Terminate(); // as when the window closes during the manifest transfer
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_TRUE(ObjectGets().empty());
+    EXPECT_TRUE(Posts().empty());
+    EXPECT_TRUE(fs::is_empty(inst));
+    EXPECT_TRUE(rig.startButton.enabled);
+}
+
 // Faults on the way: each shows its boxes, writes nothing outside the installation, and fails
 // the download unless said otherwise.
 struct FaultCase
@@ -459,66 +530,85 @@ const std::string kFileInUse = platform::ToUtf8(EnglishStrings()[11]);
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UpdateRunFault,
-    ::testing::Values(
-        FaultCase{"BigObjectIsAnErrorPage", OneBig,
-                  [](UpdateRun&, PhpServer& s) {
-                      PhpServer::Fault f;
-                      f.status = 404;
-                      f.body = "<html><body>Not Found</body></html>";
-                      s.AddFault("/big.pak.bz2", f);
-                  },
-                  {"big.pak"}, {"Unable to download..."}},
-        FaultCase{"BatchReplyIsNotBzip2", SmallThree,
-                  [](UpdateRun&, PhpServer& s) {
-                      PhpServer::Fault f;
-                      f.body = "<html>Internal error</html>";
-                      s.AddFault("/download.php", f);
-                  },
-                  {std::string("<html>Internal error</html>") + kCaseHint}, {"Unable to download..."}},
-        FaultCase{"TruncatedLastObjectOfABatch", SmallThree,
-                  [](UpdateRun& t, PhpServer&) { Truncate(t.served.Path() / "c.txt.bz2"); }, {"c.txt"},
-                  {"Unable to download..."}},
-        FaultCase{"TruncatedObjectInsideABatch", SmallThree,
-                  // The next object is read as more of the cut one, and the reply ends inside it.
-                  [](UpdateRun& t, PhpServer&) { Truncate(t.served.Path() / "b.bin.bz2"); }, {"b.bin"},
-                  {"Unable to download..."}},
-        FaultCase{"TruncatedBigObject", OneBig,
-                  [](UpdateRun& t, PhpServer&) { Truncate(t.served.Path() / "big.pak.bz2"); }, {"big.pak"},
-                  {"Unable to download..."}},
-        FaultCase{"ConnectionCutMidBatch", SmallThree,
-                  [](UpdateRun&, PhpServer& s) {
-                      PhpServer::Fault f;
-                      f.cutAfter = 5000;
-                      s.AddFault("/download.php", f);
-                  },
-                  {kCaseHint}, {"Unable to download..."}},
-        FaultCase{"ConnectionCutInABigObject", OneBig,
-                  [](UpdateRun&, PhpServer& s) {
-                      PhpServer::Fault f;
-                      f.cutAfter = 5000;
-                      s.AddFault("/big.pak.bz2", f);
-                  },
-                  {"big.pak"}, {"Unable to download..."}},
-        FaultCase{"TargetIsAFolder", SmallThree,
-                  [](UpdateRun& t, PhpServer&) {
-                      t.Install(SmallThree());
-                      fs::remove(t.inst / "a.txt");
-                      fs::create_directory(t.inst / "a.txt");
-                  },
-                  {kFileInUse, kCaseHint}, {std::to_string(EISDIR), "Unable to download..."}},
-        FaultCase{"ALaterTargetIsAFolder", SmallThree,
-                  [](UpdateRun& t, PhpServer&) { fs::create_directory(t.inst / "c.txt"); },
-                  {"c.txt", kCaseHint}, {std::to_string(EISDIR), "Unable to download..."}},
-        FaultCase{"EntryWithoutSize",
-                  [] {
-                      std::vector<PublishedFile> files = SmallThree();
-                      files[0].size = 0;
-                      return files;
-                  },
-                  [](UpdateRun&, PhpServer&) {},
-                  {"The update list gives no size or no path for these files; they were neither checked nor "
-                   "fetched:\n\"a.txt\""},
-                  {"Warning"}, true}),
+    ::testing::Values(FaultCase{"BigObjectIsAnErrorPage",
+                                OneBig,
+                                [](UpdateRun&, PhpServer& s) {
+                                    PhpServer::Fault f;
+                                    f.status = 404;
+                                    f.body = "<html><body>Not Found</body></html>";
+                                    s.AddFault("/big.pak.bz2", f);
+                                },
+                                {"big.pak"},
+                                {"Unable to download..."}},
+                      FaultCase{"BatchReplyIsNotBzip2",
+                                SmallThree,
+                                [](UpdateRun&, PhpServer& s) {
+                                    PhpServer::Fault f;
+                                    f.body = "<html>Internal error</html>";
+                                    s.AddFault("/download.php", f);
+                                },
+                                {std::string("<html>Internal error</html>") + kCaseHint},
+                                {"Unable to download..."}},
+                      FaultCase{"TruncatedLastObjectOfABatch",
+                                SmallThree,
+                                [](UpdateRun& t, PhpServer&) { Truncate(t.served.Path() / "c.txt.bz2"); },
+                                {"c.txt"},
+                                {"Unable to download..."}},
+                      FaultCase{"TruncatedObjectInsideABatch",
+                                SmallThree,
+                                // The next object is read as more of the cut one, and the reply ends inside it.
+                                [](UpdateRun& t, PhpServer&) { Truncate(t.served.Path() / "b.bin.bz2"); },
+                                {"b.bin"},
+                                {"Unable to download..."}},
+                      FaultCase{"TruncatedBigObject",
+                                OneBig,
+                                [](UpdateRun& t, PhpServer&) { Truncate(t.served.Path() / "big.pak.bz2"); },
+                                {"big.pak"},
+                                {"Unable to download..."}},
+                      FaultCase{"ConnectionCutMidBatch",
+                                SmallThree,
+                                [](UpdateRun&, PhpServer& s) {
+                                    PhpServer::Fault f;
+                                    f.cutAfter = 5000;
+                                    s.AddFault("/download.php", f);
+                                },
+                                {kCaseHint},
+                                {"Unable to download..."}},
+                      FaultCase{"ConnectionCutInABigObject",
+                                OneBig,
+                                [](UpdateRun&, PhpServer& s) {
+                                    PhpServer::Fault f;
+                                    f.cutAfter = 5000;
+                                    s.AddFault("/big.pak.bz2", f);
+                                },
+                                {"big.pak"},
+                                {"Unable to download..."}},
+                      FaultCase{"TargetIsAFolder",
+                                SmallThree,
+                                [](UpdateRun& t, PhpServer&) {
+                                    t.Install(SmallThree());
+                                    fs::remove(t.inst / "a.txt");
+                                    fs::create_directory(t.inst / "a.txt");
+                                },
+                                {kFileInUse, kCaseHint},
+                                {std::to_string(EISDIR), "Unable to download..."}},
+                      FaultCase{"ALaterTargetIsAFolder",
+                                SmallThree,
+                                [](UpdateRun& t, PhpServer&) { fs::create_directory(t.inst / "c.txt"); },
+                                {"c.txt", kCaseHint},
+                                {std::to_string(EISDIR), "Unable to download..."}},
+                      FaultCase{
+                          "EntryWithoutSize",
+                          [] {
+                              std::vector<PublishedFile> files = SmallThree();
+                              files[0].size = 0;
+                              return files;
+                          },
+                          [](UpdateRun&, PhpServer&) {},
+                          {"The update list gives no size or no path for these files; they were neither checked nor "
+                           "fetched:\n\"a.txt\""},
+                          {"Warning"},
+                          true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(UpdateRun, AReadOnlyTargetIsLeftAsItWas)

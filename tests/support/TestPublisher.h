@@ -15,9 +15,9 @@ struct PublishedFile
     double timestamp = 1.0;
     bool critical = false;
     bool once = false;
-    std::optional<int64_t> size{};         // the manifest's size; the object's own size when not given
-    std::optional<std::string> object{};   // the object's bytes; the bzip2 of content when not given
-    bool withoutObject = false;            // no object on the server
+    std::optional<int64_t> size{};       // the manifest's size; the object's own size when not given
+    std::optional<std::string> object{}; // the object's bytes; the bzip2 of content when not given
+    bool withoutObject = false;          // no object on the server
 };
 
 // Writes the objects and files.xml (replacing an older one) into folder.

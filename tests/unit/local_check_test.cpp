@@ -1,7 +1,7 @@
 // The local check on a real folder: which entries stay to be fetched, in which order, and what
 // the window sees.
-#include "support/EngineRig.h"
 #include "platform/Text.h"
+#include "support/EngineRig.h"
 #include "support/TempTree.h"
 
 #include "LocalCheck.h"
@@ -111,8 +111,8 @@ TEST_F(LocalCheck, MovesCriticalEntriesToTheFrontByExchange)
     // c1 and c2 are critical and missing; the exchanges give c1 c2 b a d.
     std::vector<File> list;
     for (const char* name : {"a", "c1", "b", "c2", "d"})
-        list.push_back(File(name[0] == 'c', false, platform::FromUtf8(std::string("sub dir\\") + name),
-                            Md5Hex("x"), 5, 0));
+        list.push_back(
+            File(name[0] == 'c', false, platform::FromUtf8(std::string("sub dir\\") + name), Md5Hex("x"), 5, 0));
     CheckLocalFiles(&rig.Thread(), list, false, 0, 2);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"c1", "c2", "b", "a", "d", "<end>"}));
 

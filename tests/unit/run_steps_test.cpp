@@ -1,7 +1,7 @@
 // The run's steps that need no server: ordering the list, the newest timestamp, folders, the
 // compressed name list, and a download with nothing to fetch.
-#include "support/EngineRig.h"
 #include "platform/Text.h"
+#include "support/EngineRig.h"
 #include "support/TempTree.h"
 
 #include "BatchDownload.h"
@@ -66,7 +66,8 @@ TEST(NewestTimestamp, IsTheGreatestWithTheEndMarkerTakingPart)
 
 TEST(CompressText, GivesOneBzip2StreamOfTheText)
 {
-    for (const std::string& text : {std::string(), std::string("data\\a.dat.bz2*b.txt.bz2"), std::string(300000, 'x')}) {
+    for (const std::string& text :
+         {std::string(), std::string("data\\a.dat.bz2*b.txt.bz2"), std::string(300000, 'x')}) {
         const std::string packed = CompressText(text, text.size(), 9, 0, 0);
         ASSERT_EQ(packed.compare(0, 3, "BZh"), 0);
         std::string unpacked(text.size() + 1, '\0');
@@ -86,8 +87,7 @@ TEST(CreateFolders, CreatesEveryLevelAndRefusesWhatLeavesTheInstallation)
     ScopedCurrentDir cwd(tree.Path() / "inst");
     MessageRecorder messages;
     CreateFolders({Sized("a\\b\\c\\file.txt", 1), Sized("a\\b\\other.txt", 1), Sized("top.txt", 1),
-                   Sized("ü\\é.txt", 1), Sized("..\\..\\outside\\x.txt", 1), Sized("..\\blocked\\x.txt", 1),
-                   File()});
+                   Sized("ü\\é.txt", 1), Sized("..\\..\\outside\\x.txt", 1), Sized("..\\blocked\\x.txt", 1), File()});
     EXPECT_TRUE(fs::is_directory(tree.Path() / "inst/a/b/c"));
     EXPECT_TRUE(fs::is_directory(tree.Path() / "inst/ü"));
     EXPECT_FALSE(fs::exists(tree.Path().parent_path() / "outside"));

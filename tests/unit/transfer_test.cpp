@@ -1,6 +1,6 @@
 // The streaming receiver fed directly, as the transfer library would, in chunks of chosen sizes.
-#include "support/EngineRig.h"
 #include "platform/Text.h"
+#include "support/EngineRig.h"
 #include "support/TempTree.h"
 
 #include "Transfer.h"
@@ -202,7 +202,8 @@ std::string Corrupted()
 INSTANTIATE_TEST_SUITE_P(Bodies, ReceiverBadBody,
                          ::testing::Values(BadBody{"CorruptBlock", Corrupted(), "BZ_Error: -4"},
                                            // Data after the last listed object meets the ended stream.
-                                           BadBody{"TrailingData", Bzip2(Noise(100000, 5)) + "BZh91AY", "BZ_Error: -2"}),
+                                           BadBody{"TrailingData", Bzip2(Noise(100000, 5)) + "BZh91AY",
+                                                   "BZ_Error: -2"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Receiver, ATruncatedObjectLeavesTheEntryOpenForTheCallerToJudge)
