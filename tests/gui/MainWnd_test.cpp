@@ -364,8 +364,10 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     server->AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 4 << 20, .stallMs = 4000});
     Create();
     TMainForm* front = MainFormFG;
-    ASSERT_TRUE(WaitUntil([&] { return front->lblStatus()->Tag() == -4 && front->file_progress()->Position() > 0; }));
-    EXPECT_EQ(front->lblStatus()->text(), "Downloading data\\world.pak");
+    ASSERT_TRUE(WaitUntil([&] {
+        return front->lblStatus()->Tag() == -4 && front->lblStatus()->text() == "Downloading data\\world.pak" &&
+               front->file_progress()->Position() > 0;
+    }));
     SaveShot(MainForm, front, "mid-en");
 
     front->secondlangBtnClick();
