@@ -175,9 +175,6 @@ private:
 // process ends with the "Failure" message (caption: the failing step) and status 1.
 QStringList LoadFontResource(const std::u16string& name);
 
-// The status line of a status that carries an argument (a file name): where the template marks a
-// place with "%s", the argument goes there; otherwise it follows the template.
-std::u16string StatusText(const std::u16string& templateText, const std::u16string& argument);
-// The argument of a status line shown with templateText, in either form the line takes (the
-// template followed by the argument, or StatusText's); empty when the line does not match.
+// The argument of a status line shown with templateText (composed by StatusText, or, from an older
+// run, the template followed by the argument); empty when the line does not match.
 std::u16string StatusArgument(const std::u16string& text, const std::u16string& templateText);

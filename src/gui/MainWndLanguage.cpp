@@ -3,6 +3,7 @@
 #include "ImgBtn.h"
 #include "Label.h"
 #include "MainWnd.h"
+#include "engine/PendingStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
@@ -67,14 +68,6 @@ void TMainForm::LoadFonts()
         if (!families.contains(face))
             QFont::insertSubstitution(face, families.front());
     }
-}
-
-std::u16string StatusText(const std::u16string& templateText, const std::u16string& argument)
-{
-    const size_t mark = templateText.find(u"%s");
-    if (mark == std::u16string::npos)
-        return templateText + argument;
-    return templateText.substr(0, mark) + argument + templateText.substr(mark + 2);
 }
 
 std::u16string StatusArgument(const std::u16string& text, const std::u16string& templateText)

@@ -360,8 +360,10 @@ TEST_F(LauncherWindow, FirstRunInstallsTheGameAndEnablesTheButtonsOnlyAfterItsFi
 
 TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
 {
-    // The big file stalls half way, holding the run at its "Downloading" status.
+    // The big file stalls half way, holding the run at its "Downloading" status; so does the batch
+    // of small files after its first bytes.
     server->AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 4 << 20, .stallMs = 4000});
+    server->AddFault("/download.php", {.times = 1, .stallAfter = 100, .stallMs = 3000});
     Create();
     TMainForm* front = MainFormFG;
     ASSERT_TRUE(WaitUntil([&] {
@@ -396,8 +398,15 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     EXPECT_EQ(front->lblStatus()->text(), "Downloading data\\world.pak");
     EXPECT_EQ(front->lblStatus()->font().family(), "Trajan Pro");
 
-    ASSERT_TRUE(WaitForRunEnd());
+    // The run goes on in the second language and puts its file names in place of "%s".
     front->secondlangBtnClick();
+    ASSERT_TRUE(WaitUntil([&] {
+        return front->lblStatus()->Tag() == -4 && front->lblStatus()->text() != QString::fromUtf8("تحميل data\\world.pak");
+    }));
+    EXPECT_TRUE(front->lblStatus()->text().startsWith(QString::fromUtf8("تحميل "))) << front->lblStatus()->text().toStdString();
+    EXPECT_FALSE(front->lblStatus()->text().contains("%s")) << front->lblStatus()->text().toStdString();
+
+    ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("يمكنك أن تبدأ اللعبة"));
     EXPECT_TRUE(SameImage(front->StartBtn()->Picture(), PackPicture(154)));
     SaveShot(MainForm, front, "done-ar");
