@@ -74,13 +74,19 @@ else
         set -u
         ./launcher 2>launcher.log &
         pid=$!
-        sleep 2
-        import -window root "'"$shots"'/launcher-start.png"
+        win=
+        for _ in $(seq 100); do
+            win=$(xdotool search --onlyvisible --name "^Varnoth$" | head -n1)
+            [ -n "$win" ] && break
+            sleep 0.1
+        done
+        eval "$(xdotool getwindowgeometry --shell "$win")"
+        shot() { import -window root -crop 900x740+$((X - 24))+$((Y - 20)) +repage "'"$shots"'/launcher-$1.png"; }
+        sleep 1
+        shot start
         for _ in $(seq 600); do [ -f bin/data.dat ] && break; sleep 0.1; done
         sleep 1
-        import -window root "'"$shots"'/launcher-done.png"
-        win=$(xdotool search --name "^Varnoth$" | head -n1)
-        eval "$(xdotool getwindowgeometry --shell "$win")"
+        shot done
         xdotool mousemove $((X + 422)) $((Y + 438)) click 1
         for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
         wait $pid
