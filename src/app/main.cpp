@@ -27,8 +27,10 @@ int main(int argc, char** argv)
 
     QtDispatcher dispatcher;
     QtMessageSink messages;
-    platform::SetTerminateHandler(
-        [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection); });
+    platform::SetTerminateHandler([] {
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
 
     int status = 0;
     try {

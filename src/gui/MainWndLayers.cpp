@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QWindow>
 
-
 namespace {
 
 // x * a / 255 rounded to the nearest integer (255 is odd: there are no halves).
@@ -36,8 +35,7 @@ QImage Premultiplied(const QImage& source)
 }
 
 // The pixels of image for which keep(pixel) holds, as a region at offset, one run per row piece.
-template <typename Keep>
-QRegion PixelRegion(const QImage& image, const QPoint& offset, Keep keep)
+template <typename Keep> QRegion PixelRegion(const QImage& image, const QPoint& offset, Keep keep)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     QRegion result;
@@ -129,8 +127,7 @@ void TMainForm::BuildHitMask()
     QPainter painter(&hitMask);
     for (QObject* child : children()) {
         auto* control = qobject_cast<QWidget*>(child);
-        if (!control || control->isHidden() || qobject_cast<TImgBtn*>(control) ||
-            control->property("Tag").toInt() == 0)
+        if (!control || control->isHidden() || qobject_cast<TImgBtn*>(control) || control->property("Tag").toInt() == 0)
             continue;
         painter.fillRect(control->geometry(), Qt::white);
     }

@@ -163,8 +163,9 @@ TEST_F(LauncherBinary, BringsAFreshFolderToThePublishedStateAndStartsTheGame)
     int y = 0;
     FindWindow(x, y);
     Shot("start", x, y);
-    if (WaitUntil([&] { return fs::exists(install / rig::kBigFile) && fs::file_size(install / rig::kBigFile) > (4u << 20); },
-                  60s))
+    if (WaitUntil(
+            [&] { return fs::exists(install / rig::kBigFile) && fs::file_size(install / rig::kBigFile) > (4u << 20); },
+            60s))
         Shot("mid", x, y);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / "bin/data.dat"); }, 120s));
     std::this_thread::sleep_for(500ms);
@@ -175,8 +176,8 @@ TEST_F(LauncherBinary, BringsAFreshFolderToThePublishedStateAndStartsTheGame)
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / rig::kStartedMarker); }, 10s));
     EXPECT_EQ(rig::ReadFile(install / rig::kStartedMarker), "started in " + install.string() + "\n");
 
-    for (const char* file : {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt",
-                             rig::kOnceFile})
+    for (const char* file :
+         {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
         EXPECT_TRUE(rig::SameFiles(published->game, install, file)) << file;
     EXPECT_EQ(fs::file_size(install / "bin/data.dat"), 8u);
     const std::string shortcut = rig::ReadFile(home / "Desktop/Varnoth.desktop");

@@ -51,9 +51,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 
 QImage PackPicture(int id)
 {
-    return QImage(QString::fromStdString((fs::path(LAUNCHER_SOURCE_DIR) / "assets/skin/png/pack" /
-                                          (std::to_string(id) + ".png"))
-                                             .string()))
+    return QImage(
+               QString::fromStdString(
+                   (fs::path(LAUNCHER_SOURCE_DIR) / "assets/skin/png/pack" / (std::to_string(id) + ".png")).string()))
         .convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -156,10 +156,7 @@ protected:
         return WaitUntil([] { return MainFormFG->StartBtn()->Enabled() && MainFormFG->thread->Finished(); });
     }
 
-    bool Installed(const std::string& relative) const
-    {
-        return rig::SameFiles(published->game, install, relative);
-    }
+    bool Installed(const std::string& relative) const { return rig::SameFiles(published->game, install, relative); }
 
     static std::unique_ptr<Published> published;
     TempTree tree;
@@ -321,8 +318,8 @@ protected:
     {
         if (event->type() == QEvent::EnabledChange && button->isEnabled()) {
             const TMainForm* f = MainFormFG;
-            seen.push_back({f->file_progress()->Position(), f->file_progress()->Max(),
-                            f->total_progress()->Position(), f->total_progress()->Max(), f->lblStatus()->text()});
+            seen.push_back({f->file_progress()->Position(), f->file_progress()->Max(), f->total_progress()->Position(),
+                            f->total_progress()->Max(), f->lblStatus()->text()});
         }
         return false;
     }
@@ -350,8 +347,8 @@ TEST_F(LauncherWindow, FirstRunInstallsTheGameAndEnablesTheButtonsOnlyAfterItsFi
     EXPECT_TRUE(SameImage(MainFormFG->StartBtn()->Picture(), PackPicture(54)));
     EXPECT_TRUE(SameImage(MainFormFG->FullCheckBtn()->Picture(), PackPicture(51)));
 
-    for (const char* file : {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt",
-                             rig::kOnceFile})
+    for (const char* file :
+         {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
         EXPECT_TRUE(Installed(file)) << file;
     EXPECT_TRUE(fs::exists(install / "bin/data.dat"));
     EXPECT_TRUE(messages.Messages().empty());
@@ -401,9 +398,11 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     // The run goes on in the second language and puts its file names in place of "%s".
     front->secondlangBtnClick();
     ASSERT_TRUE(WaitUntil([&] {
-        return front->lblStatus()->Tag() == -4 && front->lblStatus()->text() != QString::fromUtf8("تحميل data\\world.pak");
+        return front->lblStatus()->Tag() == -4 &&
+               front->lblStatus()->text() != QString::fromUtf8("تحميل data\\world.pak");
     }));
-    EXPECT_TRUE(front->lblStatus()->text().startsWith(QString::fromUtf8("تحميل "))) << front->lblStatus()->text().toStdString();
+    EXPECT_TRUE(front->lblStatus()->text().startsWith(QString::fromUtf8("تحميل ")))
+        << front->lblStatus()->text().toStdString();
     EXPECT_FALSE(front->lblStatus()->text().contains("%s")) << front->lblStatus()->text().toStdString();
 
     ASSERT_TRUE(WaitForRunEnd());
@@ -426,8 +425,7 @@ TEST_F(LauncherWindow, FullCheckStartsASecondRunThatRepairsTheInstallation)
     std::string map = rig::ReadFile(install / "data/maps/north.map");
     map[10] ^= 1;
     std::ofstream(install / "data/maps/north.map", std::ios::binary | std::ios::trunc) << map;
-    fs::last_write_time(install / "data/maps/north.map",
-                        fs::last_write_time(published->game / "data/maps/north.map"));
+    fs::last_write_time(install / "data/maps/north.map", fs::last_write_time(published->game / "data/maps/north.map"));
     fs::remove(install / "readme.txt");
     std::ofstream(install / rig::kOnceFile, std::ios::trunc) << "[video]\nwidth=640\n";
 

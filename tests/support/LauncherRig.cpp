@@ -67,8 +67,8 @@ void PublishGame(const fs::path& game, const fs::path& out)
 {
     std::ostringstream o;
     std::ostringstream e;
-    if (packforge::RunPublish({game.string(), out.string(), "--critical", "bin/*", "--once", kOnceFile}, o, e,
-                              false) != 0)
+    if (packforge::RunPublish({game.string(), out.string(), "--critical", "bin/*", "--once", kOnceFile}, o, e, false) !=
+        0)
         throw std::runtime_error("packforge publish: " + e.str());
 }
 

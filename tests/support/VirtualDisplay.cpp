@@ -67,7 +67,8 @@ VirtualDisplay::~VirtualDisplay()
     fs::remove_all(scratch, ignored);
 }
 
-VirtualDisplay::Result VirtualDisplay::Run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) const
+VirtualDisplay::Result VirtualDisplay::Run(const std::vector<std::string>& argv,
+                                           std::chrono::milliseconds timeout) const
 {
     static int counter = 0;
     const fs::path output = scratch / ("tool-" + std::to_string(++counter) + ".out");
@@ -135,8 +136,9 @@ bool VirtualDisplay::Screenshot(const fs::path& file, int x, int y, int width, i
     fs::create_directories(file.parent_path());
     std::vector<std::string> argv = {"import", "-window", "root"};
     if (width > 0) {
-        argv.insert(argv.end(), {"-crop", std::to_string(width) + "x" + std::to_string(height) + "+" +
-                                              std::to_string(x) + "+" + std::to_string(y),
+        argv.insert(argv.end(), {"-crop",
+                                 std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                                     std::to_string(y),
                                  "+repage"});
     }
     argv.push_back(file.string());

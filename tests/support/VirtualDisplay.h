@@ -22,7 +22,7 @@ public:
 
     struct Result
     {
-        int status = -1; // -1: it did not end before the deadline (it was killed)
+        int status = -1;    // -1: it did not end before the deadline (it was killed)
         std::string output; // standard output and error
     };
     Result Run(const std::vector<std::string>& argv,

@@ -70,7 +70,9 @@ std::u16string DesktopDirectory()
 bool MarkExecutable(const std::u16string& path)
 {
     const std::string native = NativePath(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     // Execute for whoever may read: r bits shifted onto x bits.
