@@ -227,3 +227,19 @@ TEST_F(LauncherBinary, AServerThatIsDownLeavesStartUsable)
     EXPECT_EQ(process.ExitStatus(), 0);
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(install / rig::kStartedMarker); }, 10s));
 }
+
+TEST_F(LauncherBinary, CloseEndsAtOnceWithStatus0InTheMiddleOfADownload)
+{
+    PhpServer server(published->served);
+    server.AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 2 << 20, .stallMs = 120000});
+    rig::WriteSettings(launcher, server.BaseUrl());
+    StartLauncher();
+    int x = 0;
+    int y = 0;
+    FindWindow(x, y);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fs::exists(install / rig::kBigFile) && fs::file_size(install / rig::kBigFile) > 0; }, 60s));
+    ASSERT_TRUE(display.Click(x + 748 + 12, y + 96 + 11));
+    EXPECT_EQ(ExitStatusWithin(10s), 0);
+    EXPECT_FALSE(fs::exists(install / "bin/data.dat"));
+}

@@ -454,6 +454,29 @@ TEST_F(LauncherWindow, StartRunsTheGameFromTheInstallationFolderAndClosesTheWind
     EXPECT_FALSE(fs::exists(tree.Path() / "decoy-ran"));
 }
 
+TEST_F(LauncherWindow, ClosingTheWindowsDuringADownloadWaitsForTheRunWithoutHanging)
+{
+    // The run is inside a transfer and calls into the GUI thread while the windows go.
+    server->AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 4 << 20, .stallMs = 1000});
+    Create();
+    ASSERT_TRUE(WaitUntil([] { return MainFormFG->lblStatus()->Tag() == -4; }));
+    windows.reset();
+    EXPECT_EQ(MainForm, nullptr);
+    EXPECT_EQ(MainFormFG, nullptr);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(LauncherWindow, MinimiseTakesBothLayersAndRestoringTheBackLayerBringsTheFrontOne)
+{
+    Create();
+    MainFormFG->MinBtnClick();
+    EXPECT_TRUE(MainForm->isMinimized());
+    EXPECT_TRUE(MainFormFG->isMinimized());
+    MainForm->showNormal();
+    EXPECT_FALSE(MainFormFG->isMinimized());
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
 TEST_F(LauncherWindow, NewsPanelAndLinksHandAddressesToTheDefaultBrowser)
 {
     Create();
