@@ -4,6 +4,7 @@
 #include "Label.h"
 #include "MainWnd.h"
 #include "engine/PendingStatus.h"
+#include "platform/Exception.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -141,9 +143,14 @@ void TMainForm::SwitchLanguage(int newLanguage)
 {
     if (newLanguage == language)
         return;
-    std::u16string argument;
-    if (const int tag = lblStatus()->Tag(); tag < 0)
-        argument = StatusArgument(lblStatus()->Caption(), langStrings.Get(-tag));
-    language = newLanguage;
-    ApplyLanguage(argument);
+    // A click handler: what goes wrong is shown, and the window carries on.
+    try {
+        std::u16string argument;
+        if (const int tag = lblStatus()->Tag(); tag < 0)
+            argument = StatusArgument(lblStatus()->Caption(), langStrings.Get(-tag));
+        language = newLanguage;
+        ApplyLanguage(argument);
+    } catch (const std::exception& e) {
+        platform::ShowException(e);
+    }
 }

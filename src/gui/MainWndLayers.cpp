@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <memory>
+
 namespace {
 
 // x * a / 255 rounded to the nearest integer (255 is odd: there are no halves).
@@ -74,8 +76,9 @@ void TMainForm::SetUpBackLayer()
 
     const QObjectList children = this->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if ((*it)->isWidgetType())
-            delete *it;
+        if ((*it)->isWidgetType()) {
+            const std::unique_ptr<QObject> control(*it); // gone here, the last control first
+        }
     *ui = Ui::TMainForm{};
 }
 
