@@ -225,6 +225,9 @@ TEST_F(LauncherWindow, CreationBuildsBothLayersAndShowsCheckingInTrajanProBefore
     EXPECT_NE(shortcut.find("Path=" + install.string() + "/\n"), std::string::npos) << shortcut;
 
     SaveShot(back, front, "start-en");
+    front->secondlangBtnClick();
+    EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("فحص الملفات"));
+    SaveShot(back, front, "start-ar");
     ASSERT_TRUE(WaitForRunEnd());
 }
 
@@ -409,8 +412,6 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("يمكنك أن تبدأ اللعبة"));
     EXPECT_TRUE(SameImage(front->StartBtn()->Picture(), PackPicture(154)));
     SaveShot(MainForm, front, "done-ar");
-    front->engBtnClick();
-    SaveShot(MainForm, front, "start-ar-check");
     EXPECT_TRUE(Installed(rig::kBigFile));
 }
 
