@@ -100,3 +100,11 @@ std::u16string LangString(const platform::TStringList* strings, int n)
 {
     return strings->Get(n);
 }
+
+std::u16string StatusText(const std::u16string& templateText, const std::u16string& argument)
+{
+    const size_t mark = templateText.find(u"%s");
+    if (mark == std::u16string::npos)
+        return templateText + argument;
+    return templateText.substr(0, mark) + argument + templateText.substr(mark + 2);
+}

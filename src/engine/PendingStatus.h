@@ -43,3 +43,7 @@ void ApplyStatus(TDownloaderThread* thread);
 void ApplyButtons(TDownloaderThread* thread);
 // String n of the active language; read on the update thread (the list guards itself).
 std::u16string LangString(const platform::TStringList* strings, int n);
+// The status line of a status that carries an argument (a file name): where the template marks a
+// place with "%s" the argument goes there, otherwise it follows the template. The window composes
+// the line the same way after a language switch.
+std::u16string StatusText(const std::u16string& templateText, const std::u16string& argument);

@@ -96,7 +96,7 @@ int ReplaceSelf(TDownloaderThread* t, File selfEntry)
         return Fail(t, selfEntry.path + u"\n\n" + problem);
 
     t->SetStatusIndex(-4);
-    t->status.SetStatusText(t->LangString(4) + selfEntry.path);
+    t->status.SetStatusText(StatusText(t->LangString(4), selfEntry.path));
     t->SyncApplyStatus();
 
     std::vector<File> list{selfEntry, File()};

@@ -109,7 +109,10 @@ bool OpenFirstOutput(TDownloaderThread* t)
 
     t->SetStatusIndex(-4);
     t->SetTransferLabelsVisible(true);
-    t->status.SetStatusText(t->LangString(4) + entry.path).SetFilePosition(0).SetFileMax(entry.size).SetSpeedText(u"");
+    t->status.SetStatusText(StatusText(t->LangString(4), entry.path))
+        .SetFilePosition(0)
+        .SetFileMax(entry.size)
+        .SetSpeedText(u"");
     t->SyncApplyStatus();
     t->receivedAtSample = 0;
     return true;
@@ -144,7 +147,7 @@ bool FinishFile(TDownloaderThread* t)
     }
     StartDigest(t);
     UNIT_ASSERT(StartStream(t), kUnit, __LINE__);
-    t->status.SetStatusText(t->LangString(4) + next.path).SetFilePosition(0).SetFileMax(next.size);
+    t->status.SetStatusText(StatusText(t->LangString(4), next.path)).SetFilePosition(0).SetFileMax(next.size);
     return true;
 }
 

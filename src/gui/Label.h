@@ -1,6 +1,9 @@
 #pragma once
 // A label of the window that the update run can drive: caption, visibility and the integer Tag.
-// GUI thread only.
+// It draws its single line itself, in left-to-right reading order and left-aligned whatever
+// script the text starts with, placed by the ink of the font rather than its line box: fonts with
+// a tall line box (many Arabic ones) would otherwise lose the bottom of their letters in the
+// layout's short labels. GUI thread only.
 #include "platform/Controls.h"
 
 #include <QLabel>
@@ -18,6 +21,12 @@ public:
     bool Visible() const override { return !isHidden(); }
     int Tag() const override { return tag; }
     void SetTag(int t) override { tag = t; }
+
+    // The baseline of the line in the label, for the present font and height.
+    int Baseline() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int tag = 0;

@@ -1,8 +1,11 @@
 #include "QtMessageSink.h"
 
 #include "platform/Dispatcher.h"
+#include "platform/Text.h"
 
 #include <QMessageBox>
+
+#include <cstdio>
 
 QtMessageSink::QtMessageSink()
 {
@@ -16,6 +19,9 @@ QtMessageSink::~QtMessageSink()
 
 void QtMessageSink::Show(const std::u16string& text, const std::u16string& caption, platform::MsgIcon icon)
 {
+    // Also on standard error: a box that nobody sees (no display, a script) still leaves a trace.
+    std::fprintf(stderr, "[%s] %s\n", platform::ToUtf8(caption).c_str(), platform::ToUtf8(text).c_str());
+    std::fflush(stderr);
     platform::Synchronize([&] {
         QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
         switch (icon) {

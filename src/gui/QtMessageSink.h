@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes on Qt: a modal box without an owner window, shown on the GUI thread while the
-// calling thread waits. Installed for its lifetime.
+// calling thread waits; each box's caption and text also go to standard error. Installed for its
+// lifetime.
 #include "platform/MessageBox.h"
 
 class QtMessageSink : public platform::IMessageSink

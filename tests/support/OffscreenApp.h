@@ -13,6 +13,10 @@ public:
     void SetUp() override
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // As the launcher starts it: the news panel's web view shares the GL contexts, and its
+        // sandbox would refuse a test run as root.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { app.reset(); }

@@ -1,0 +1,46 @@
+// The launcher's entry: the application object, the dispatcher and message boxes for the engine,
+// then the two window layers, and the message loop until the main form closes.
+#include "MainWnd.h"
+#include "QtDispatcher.h"
+#include "QtMessageSink.h"
+#include "platform/Desktop.h"
+#include "platform/Exception.h"
+#include "platform/Process.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include <exception>
+
+int main(int argc, char** argv)
+{
+#ifdef LAUNCHER_WEBENGINE
+    // The web view shares the widgets' GL contexts; its sandbox refuses to start as root.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (platform::RunningAsAdministrator())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnoth-launcher"));
+    // The main form's close ends the program, whatever else is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtDispatcher dispatcher;
+    QtMessageSink messages;
+    platform::SetTerminateHandler([] {
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+
+    int status = 0;
+    try {
+        TLauncherWindows windows;
+        windows.Show();
+        status = app.exec();
+    } catch (const std::exception& e) {
+        platform::ShowException(e);
+        status = 1;
+    }
+    platform::SetTerminateHandler({});
+    return status;
+}

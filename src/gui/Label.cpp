@@ -1,0 +1,35 @@
+#include "Label.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+// The tallest and the deepest letters of the scripts the interface uses.
+const QString kInkReference = QString::fromUtf8("Hdlbkgjpqy|()إأطظلكيجعرم");
+
+} // namespace
+
+int TLabel::Baseline() const
+{
+    const QFontMetrics metrics(font());
+    const QRect ink = metrics.tightBoundingRect(kInkReference);
+    // Ink at the top, as the line box would put it; ink taller than the label is centred on it.
+    int top = 0;
+    if (ink.height() > height())
+        top = (height() - ink.height()) / 2;
+    return top - ink.top();
+}
+
+void TLabel::paintEvent(QPaintEvent*)
+{
+    if (text().isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setLayoutDirection(Qt::LeftToRight);
+    QString line = text();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    painter.drawText(QPoint(contentsRect().left(), Baseline()), line);
+}

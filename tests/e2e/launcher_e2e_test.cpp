@@ -1,0 +1,245 @@
+// The real launcher binary on its own X server (Xvfb) against the real batch script under php -S:
+// a player's fresh folder brought to the published state and the game started with Start; the
+// start-up failures that end it with status 1; a server that is down. Clicks and keys come from
+// xdotool; message boxes are seen on the launcher's standard error and answered with Return.
+#include "support/LauncherRig.h"
+#include "support/PhpServer.h"
+#include "support/TempTree.h"
+#include "support/VirtualDisplay.h"
+
+#include "gui/core/PackFormat.h"
+#include "platform/ChildProcess.h"
+#include "platform/Resources.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kLauncherBinary = fs::path(LAUNCHER_BINARY_DIR) / "bin/launcher";
+const fs::path kScreenshots = fs::path(LAUNCHER_BINARY_DIR) / "screenshots";
+constexpr int kWidth = 852;
+constexpr int kHeight = 700;
+// The centre of Start in the window.
+constexpr int kStartX = 365 + 57;
+constexpr int kStartY = 380 + 58;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+struct Published
+{
+    TempTree tree;
+    fs::path game = tree.Path() / "game";
+    fs::path served = tree.Path() / "served";
+    Published()
+    {
+        rig::WriteSampleGame(game);
+        rig::PublishGame(game, served);
+    }
+};
+
+class LauncherBinary : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { published = std::make_unique<Published>(); }
+    static void TearDownTestSuite() { published.reset(); }
+
+    void SetUp() override
+    {
+        fs::create_directories(install);
+        fs::create_directories(home / "Desktop");
+        fs::copy_file(kLauncherBinary, launcher);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "--- launcher output ---\n" << rig::ReadFile(log) << "\n";
+    }
+
+    void StartLauncher()
+    {
+        platform::ChildOptions options;
+        options.workingDirectory = install.string();
+        options.outputFile = log.string();
+        options.environment = {
+            {"DISPLAY", display.Name()},
+            {"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / ".config").string()},
+            {"XDG_RUNTIME_DIR", ""},
+            {"QT_QPA_PLATFORM", "xcb"},
+            // Nothing of the test's session: no taskbar progress goes anywhere.
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+        };
+        std::string error;
+        ASSERT_TRUE(process.Start({launcher.string()}, options, error)) << error;
+    }
+
+    bool LogHas(const std::string& text) const { return rig::ReadFile(log).find(text) != std::string::npos; }
+
+    // Answers the message box with this caption once the launcher has shown it.
+    void AnswerBox(const std::string& caption)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return LogHas("[" + caption + "] "); }, 60s)) << "no box " << caption;
+        unsigned long box = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (box = display.FindWindow(caption)) != 0; }, 20s));
+        EXPECT_TRUE(display.PressReturn(box));
+    }
+
+    // The window's top-left corner on the screen, once it is shown.
+    void FindWindow(int& x, int& y)
+    {
+        unsigned long window = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (window = display.FindWindow("Varnoth")) != 0; }, 30s));
+        ASSERT_TRUE(display.WindowPosition(window, x, y));
+    }
+
+    // Clicks Start until the launcher has gone (the click does nothing while Start is disabled).
+    void PressStartUntilExit(int x, int y)
+    {
+        const bool gone = WaitUntil(
+            [&] {
+                display.Click(x + kStartX, y + kStartY);
+                return process.Wait(1s);
+            },
+            60s);
+        ASSERT_TRUE(gone) << "the launcher did not close after Start";
+    }
+
+    void Shot(const std::string& name, int x, int y)
+    {
+        display.Screenshot(kScreenshots / ("e2e-" + name + ".png"), x, y, kWidth, kHeight);
+    }
+
+    int ExitStatusWithin(std::chrono::seconds timeout)
+    {
+        if (!process.Wait(timeout)) {
+            process.Kill();
+            return -1;
+        }
+        return process.ExitStatus();
+    }
+
+    static std::unique_ptr<Published> published;
+    TempTree tree;
+    fs::path install = tree.Path() / "My Games/Varnoth Gold";
+    fs::path launcher = install / "launcher";
+    fs::path home = tree.Path() / "home";
+    fs::path log = tree.Path() / "launcher.log";
+    VirtualDisplay display;
+    platform::ChildProcess process;
+};
+
+std::unique_ptr<Published> LauncherBinary::published;
+
+} // namespace
+
+TEST_F(LauncherBinary, BringsAFreshFolderToThePublishedStateAndStartsTheGame)
+{
+    PhpServer server(published->served);
+    // The big file pauses half way, long enough to see the run at work.
+    server.AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 5 << 20, .stallMs = 1500});
+    rig::WriteSettings(launcher, server.BaseUrl());
+    StartLauncher();
+    int x = 0;
+    int y = 0;
+    FindWindow(x, y);
+    Shot("start", x, y);
+    if (WaitUntil(
+            [&] { return fs::exists(install / rig::kBigFile) && fs::file_size(install / rig::kBigFile) > (4u << 20); },
+            60s))
+        Shot("mid", x, y);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / "bin/data.dat"); }, 120s));
+    std::this_thread::sleep_for(500ms);
+    Shot("done", x, y);
+
+    PressStartUntilExit(x, y);
+    EXPECT_EQ(process.ExitStatus(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / rig::kStartedMarker); }, 10s));
+    EXPECT_EQ(rig::ReadFile(install / rig::kStartedMarker), "started in " + install.string() + "\n");
+
+    for (const char* file :
+         {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
+        EXPECT_TRUE(rig::SameFiles(published->game, install, file)) << file;
+    EXPECT_EQ(fs::file_size(install / "bin/data.dat"), 8u);
+    const std::string shortcut = rig::ReadFile(home / "Desktop/Varnoth.desktop");
+    EXPECT_NE(shortcut.find("Exec=\"" + launcher.string() + "\"\n"), std::string::npos) << shortcut;
+    EXPECT_NE(shortcut.find("Path=" + install.string() + "/\n"), std::string::npos) << shortcut;
+    EXPECT_FALSE(LogHas("] ")) << "a message box was shown";
+}
+
+TEST_F(LauncherBinary, WithoutSettingsSaysSoAndEndsWithStatus1)
+{
+    StartLauncher();
+    AnswerBox("Error");
+    EXPECT_TRUE(LogHas("[Error] No settings. Please use Packforge.exe\n"));
+    EXPECT_EQ(ExitStatusWithin(20s), 1);
+    EXPECT_FALSE(fs::exists(home / "Desktop/Varnoth.desktop"));
+}
+
+TEST_F(LauncherBinary, ADamagedImagePackEndsWithStatus1)
+{
+    PhpServer server(published->served);
+    rig::WriteSettings(launcher, server.BaseUrl());
+    platform::ResourceFile file(platform::FromUtf8(launcher.string()));
+    auto pack = file.Find(platform::ResourceType::RcData, kPackResourceId);
+    ASSERT_TRUE(pack);
+    (*pack)[pack->size() / 2] ^= 0x40; // the pack's own digest no longer matches
+    platform::ResourceWriter writer(platform::FromUtf8(launcher.string()));
+    writer.Set(platform::ResourceType::RcData, kPackResourceId, *pack);
+    writer.Save();
+
+    StartLauncher();
+    EXPECT_EQ(ExitStatusWithin(30s), 1);
+    EXPECT_EQ(server.Count("GET"), 0u) << "no update run may start";
+}
+
+TEST_F(LauncherBinary, AServerThatIsDownLeavesStartUsable)
+{
+    // An installation from an earlier day: the game is there.
+    fs::create_directories((install / rig::kGamePath).parent_path());
+    fs::copy_file(published->game / rig::kGamePath, install / rig::kGamePath);
+    rig::WriteSettings(launcher, PhpServer::DeadAddress());
+    StartLauncher();
+    AnswerBox("Unable to download...");
+    int x = 0;
+    int y = 0;
+    FindWindow(x, y);
+    PressStartUntilExit(x, y);
+    EXPECT_EQ(process.ExitStatus(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(install / rig::kStartedMarker); }, 10s));
+}
+
+TEST_F(LauncherBinary, CloseEndsAtOnceWithStatus0InTheMiddleOfADownload)
+{
+    PhpServer server(published->served);
+    server.AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 2 << 20, .stallMs = 120000});
+    rig::WriteSettings(launcher, server.BaseUrl());
+    StartLauncher();
+    int x = 0;
+    int y = 0;
+    FindWindow(x, y);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fs::exists(install / rig::kBigFile) && fs::file_size(install / rig::kBigFile) > 0; }, 60s));
+    ASSERT_TRUE(display.Click(x + 748 + 12, y + 96 + 11));
+    EXPECT_EQ(ExitStatusWithin(10s), 0);
+    EXPECT_FALSE(fs::exists(install / "bin/data.dat"));
+}

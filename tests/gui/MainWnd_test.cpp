@@ -1,0 +1,542 @@
+// The launcher window in process, on Qt's offscreen platform, against the real batch script under
+// php -S: the creation sequence of both layers, the front layer's shape and drag mask, whole update
+// runs driving the controls, a language switch in the middle of a download, Full check, Start and
+// the news panel's rules. The installation folder's name holds blanks, quotes and "$", and a
+// program named like its first word sits beside it.
+#include "ALProgressBar.h"
+#include "ImgBtn.h"
+#include "Label.h"
+#include "MainWnd.h"
+#include "NewsPanel.h"
+#include "QtDispatcher.h"
+#include "engine/DownloaderThread.h"
+#include "gui/core/StartupSettings.h"
+#include "support/FakeLauncher.h"
+#include "support/LauncherRig.h"
+#include "support/MessageRecorder.h"
+#include "support/OffscreenApp.h"
+#include "support/PhpServer.h"
+#include "support/TempTree.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QFrame>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kScreenshots = fs::path(LAUNCHER_BINARY_DIR) / "screenshots";
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QImage PackPicture(int id)
+{
+    return QImage(
+               QString::fromStdString(
+                   (fs::path(LAUNCHER_SOURCE_DIR) / "assets/skin/png/pack" / (std::to_string(id) + ".png")).string()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+bool SameImage(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+// What the player sees with a compositor: the back layer's picture over a desktop colour, the
+// front layer's painting inside its shape above it.
+QImage Compose(const TMainForm& back, TMainForm& front)
+{
+    QImage shot(back.BackPicture().size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor(0x4a, 0x58, 0x66));
+    QPainter painter(&shot);
+    painter.drawImage(0, 0, back.BackPicture());
+    painter.setClipRegion(front.Region());
+    painter.drawPixmap(0, 0, front.grab());
+    return shot;
+}
+
+void SaveShot(const TMainForm* back, TMainForm* front, const std::string& name)
+{
+    fs::create_directories(kScreenshots);
+    Compose(*back, *front).save(QString::fromStdString((kScreenshots / (name + ".png")).string()));
+}
+
+// Records the addresses handed to the default browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        QDesktopServices::setUrlHandler("https", this, "Open");
+        QDesktopServices::setUrlHandler("http", this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("http");
+    }
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+// The published sample game, shared by every test of the program.
+struct Published
+{
+    TempTree tree;
+    fs::path game = tree.Path() / "game";
+    fs::path served = tree.Path() / "served";
+    Published()
+    {
+        rig::WriteSampleGame(game);
+        rig::PublishGame(game, served);
+    }
+};
+
+class LauncherWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { published = std::make_unique<Published>(); }
+    static void TearDownTestSuite() { published.reset(); }
+
+    void SetUp() override
+    {
+        fs::create_directories(install);
+        fs::create_directories(home / "Desktop");
+        // Split at its first blank, the game's path would name this program.
+        tree.Write("Varnoth", "#!/bin/sh\ntouch decoy-ran\n");
+        fs::permissions(tree.Path() / "Varnoth", fs::perms::owner_exec, fs::perm_options::add);
+        server = std::make_unique<PhpServer>(published->served);
+        launcher.emplace(install);
+        rig::EmbedInterface(launcher->Path());
+        rig::WriteSettings(launcher->Path(), server->BaseUrl());
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString(home.string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        cwd.emplace(install);
+        SavedTimestamp() = 0;
+    }
+
+    void TearDown() override
+    {
+        windows.reset();
+        cwd.reset();
+        qputenv("HOME", savedHome);
+    }
+
+    void Create()
+    {
+        windows = std::make_unique<TLauncherWindows>();
+        windows->Show();
+    }
+
+    bool WaitForRunEnd() const
+    {
+        return WaitUntil([] { return MainFormFG->StartBtn()->Enabled() && MainFormFG->thread->Finished(); });
+    }
+
+    bool Installed(const std::string& relative) const { return rig::SameFiles(published->game, install, relative); }
+
+    static std::unique_ptr<Published> published;
+    TempTree tree;
+    fs::path install = tree.Path() / "Varnoth \"Gold\" $HOME 'x'";
+    fs::path home = tree.Path() / "home";
+    std::unique_ptr<PhpServer> server;
+    std::optional<FakeLauncher> launcher;
+    std::optional<ScopedCurrentDir> cwd;
+    QByteArray savedHome;
+    QtDispatcher dispatcher;
+    MessageRecorder messages;
+    std::unique_ptr<TLauncherWindows> windows;
+};
+
+std::unique_ptr<Published> LauncherWindow::published;
+
+} // namespace
+
+TEST_F(LauncherWindow, CreationBuildsBothLayersAndShowsCheckingInTrajanProBeforeTheFirstStatus)
+{
+    Create();
+    // Nothing has been dispatched yet: the run's first status waits for the GUI thread.
+    TMainForm* back = MainForm;
+    TMainForm* front = MainFormFG;
+    ASSERT_TRUE(back && front);
+
+    EXPECT_TRUE(back->findChildren<QWidget*>().isEmpty());
+    const QImage picture = PackPicture(-1);
+    ASSERT_EQ(back->BackPicture().size(), picture.size());
+    for (const QPoint p : {QPoint(0, 0), QPoint(426, 350), QPoint(20, 80), QPoint(426, 650), QPoint(12, 130)}) {
+        const QRgb in = picture.pixel(p);
+        const QRgb out = back->BackPicture().pixel(p);
+        const int a = qAlpha(in);
+        EXPECT_EQ(qAlpha(out), a) << p.x() << "," << p.y();
+        EXPECT_EQ(qRed(out), (qRed(in) * a + 127) / 255) << p.x() << "," << p.y();
+        EXPECT_EQ(qBlue(out), (qBlue(in) * a + 127) / 255) << p.x() << "," << p.y();
+    }
+    EXPECT_FALSE(back->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(back->mask().contains(QPoint(426, 350)));
+
+    EXPECT_EQ(front->lblStatus()->text(), "Checking files, please wait...");
+    EXPECT_EQ(front->lblStatus()->Tag(), 1);
+    for (TLabel* label : {front->lblStatus(), front->downloadStatus(), front->speedStatus()}) {
+        EXPECT_EQ(label->font().family(), "Trajan Pro");
+        EXPECT_EQ(QFontInfo(label->font()).family(), "Quattrocento");
+        EXPECT_EQ(label->font().pixelSize(), 11);
+    }
+    EXPECT_EQ(front->langStrings.Count(), 13);
+    EXPECT_FALSE(front->StartBtn()->Enabled());
+    EXPECT_FALSE(front->FullCheckBtn()->Enabled());
+    EXPECT_TRUE(SameImage(front->StartBtn()->Picture(), PackPicture(53)));
+    EXPECT_TRUE(SameImage(front->FullCheckBtn()->Picture(), PackPicture(50)));
+    EXPECT_TRUE(SameImage(front->StartBtn()->OverImage(), PackPicture(55)));
+    EXPECT_TRUE(front->windowFlags() & Qt::Tool);
+    ASSERT_TRUE(front->browser);
+    EXPECT_FALSE(front->browser->Visible());
+    EXPECT_FALSE(front->pageLoaded);
+    ASSERT_TRUE(front->thread);
+    EXPECT_EQ(back->geometry().topLeft(), front->geometry().topLeft());
+
+    const std::string shortcut = rig::ReadFile(home / "Desktop/Varnoth.desktop");
+    EXPECT_NE(shortcut.find("Comment=Play Varnoth\n"), std::string::npos) << shortcut;
+    EXPECT_NE(shortcut.find("Exec=\"" + tree.Path().string() + "/Varnoth \\\\\"Gold\\\\\" \\\\$HOME 'x'/launcher\"\n"),
+              std::string::npos)
+        << shortcut;
+    EXPECT_NE(shortcut.find("Path=" + install.string() + "/\n"), std::string::npos) << shortcut;
+
+    SaveShot(back, front, "start-en");
+    front->secondlangBtnClick();
+    EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("فحص الملفات"));
+    SaveShot(back, front, "start-ar");
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
+TEST_F(LauncherWindow, FrontLayerShapeAndDragMaskSeparateDragAreasFromButtons)
+{
+    Create();
+    TMainForm* front = MainFormFG;
+    const auto centre = [](QWidget* w) { return w->geometry().center(); };
+    struct Case
+    {
+        const char* what;
+        QPoint point;
+        bool inShape;
+        bool drags; // on the front layer
+    };
+    const Case cases[] = {
+        {"status line", centre(front->lblStatus()), true, true},
+        {"transfer line", centre(front->downloadStatus()), true, true},
+        {"speed line", centre(front->speedStatus()), true, true},
+        {"file bar", centre(front->file_progress()), true, true},
+        {"total bar", centre(front->total_progress()), true, true},
+        {"Start", centre(front->StartBtn()), true, false},
+        {"Full check", centre(front->FullCheckBtn()), true, false},
+        {"close", centre(front->CloseBtn()), true, false},
+        {"web site", centre(front->WebsiteBtn()), true, false},
+        {"Start's transparent corner", front->StartBtn()->geometry().topLeft() + QPoint(1, 1), false, false},
+        {"background only", QPoint(300, 200), false, false},
+        {"hidden forum button", QPoint(20, 45), false, false},
+    };
+    const QPoint origin = front->geometry().topLeft();
+    for (const Case& c : cases) {
+        EXPECT_EQ(front->Region().contains(c.point), c.inShape) << c.what;
+        EXPECT_EQ(front->WMNCHitTest(origin + c.point), c.drags) << c.what;
+        EXPECT_EQ(frontDrag, c.drags) << c.what;
+    }
+    // The shape keeps none of the pure white the layer paints.
+    const QImage painted = front->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QRect& r : front->Region().intersected(painted.rect()))
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ASSERT_NE(painted.pixel(x, y) & 0xffffffu, 0xffffffu) << x << "," << y;
+
+    // The back layer drags everywhere and clears the front's flag.
+    EXPECT_TRUE(MainForm->WMNCHitTest(origin + QPoint(300, 200)));
+    EXPECT_FALSE(frontDrag);
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
+TEST_F(LauncherWindow, LayersMoveTogetherWhicheverOneIsDragged)
+{
+    Create();
+    TMainForm* back = MainForm;
+    TMainForm* front = MainFormFG;
+    const QPoint start = back->geometry().topLeft();
+
+    ASSERT_TRUE(front->WMNCHitTest(front->geometry().topLeft() + front->lblStatus()->geometry().center()));
+    front->move(start + QPoint(40, 30));
+    EXPECT_TRUE(WaitUntil([&] { return back->geometry().topLeft() == start + QPoint(40, 30); }, 5000));
+
+    ASSERT_TRUE(back->WMNCHitTest(back->geometry().topLeft() + QPoint(300, 200)));
+    back->move(start + QPoint(-25, 10));
+    EXPECT_TRUE(WaitUntil([&] { return front->geometry().topLeft() == start + QPoint(-25, 10); }, 5000));
+    // Once settled neither moves the other again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(back->geometry().topLeft(), start + QPoint(-25, 10));
+    EXPECT_EQ(front->geometry().topLeft(), start + QPoint(-25, 10));
+
+    // The front layer moved while the back one leads (frontDrag false) does not take it along.
+    front->move(start);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(back->geometry().topLeft(), start + QPoint(-25, 10));
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
+namespace {
+
+// Watches a button for the moment it becomes enabled and notes what the window showed then.
+class EnableWatcher : public QObject
+{
+public:
+    explicit EnableWatcher(TImgBtn* button) : button(button) { button->installEventFilter(this); }
+    struct Seen
+    {
+        int64_t filePosition, fileMax, totalPosition, totalMax;
+        QString status;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && button->isEnabled()) {
+            const TMainForm* f = MainFormFG;
+            seen.push_back({f->file_progress()->Position(), f->file_progress()->Max(), f->total_progress()->Position(),
+                            f->total_progress()->Max(), f->lblStatus()->text()});
+        }
+        return false;
+    }
+
+private:
+    TImgBtn* button;
+};
+
+} // namespace
+
+TEST_F(LauncherWindow, FirstRunInstallsTheGameAndEnablesTheButtonsOnlyAfterItsFinalSteps)
+{
+    Create();
+    EnableWatcher watcher(MainFormFG->StartBtn());
+    ASSERT_TRUE(WaitForRunEnd());
+
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    const auto& seen = watcher.seen.front();
+    EXPECT_EQ(seen.filePosition, 1);
+    EXPECT_EQ(seen.fileMax, 1);
+    EXPECT_EQ(seen.totalPosition, 1);
+    EXPECT_EQ(seen.totalMax, 1);
+    EXPECT_EQ(seen.status, "You may start the game");
+    EXPECT_TRUE(MainFormFG->FullCheckBtn()->Enabled());
+    EXPECT_TRUE(SameImage(MainFormFG->StartBtn()->Picture(), PackPicture(54)));
+    EXPECT_TRUE(SameImage(MainFormFG->FullCheckBtn()->Picture(), PackPicture(51)));
+
+    for (const char* file :
+         {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
+        EXPECT_TRUE(Installed(file)) << file;
+    EXPECT_TRUE(fs::exists(install / "bin/data.dat"));
+    EXPECT_TRUE(messages.Messages().empty());
+    SaveShot(MainForm, MainFormFG, "done-en");
+}
+
+TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
+{
+    // The big file stalls half way, holding the run at its "Downloading" status; so does the batch
+    // of small files after its first bytes.
+    server->AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 4 << 20, .stallMs = 4000});
+    server->AddFault("/download.php", {.times = 1, .stallAfter = 100, .stallMs = 3000});
+    Create();
+    TMainForm* front = MainFormFG;
+    ASSERT_TRUE(WaitUntil([&] {
+        return front->lblStatus()->Tag() == -4 && front->lblStatus()->text() == "Downloading data\\world.pak" &&
+               front->file_progress()->Position() > 0;
+    }));
+    SaveShot(MainForm, front, "mid-en");
+
+    front->secondlangBtnClick();
+    EXPECT_EQ(front->language, 100);
+    EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("تحميل data\\world.pak"));
+    EXPECT_EQ(front->langStrings.Get(4), u"تحميل %s");
+    for (TLabel* label : {front->lblStatus(), front->downloadStatus(), front->speedStatus()}) {
+        EXPECT_EQ(label->font().family(), "Neckar");
+        EXPECT_EQ(QFontInfo(label->font()).family(), "Lemonada");
+        EXPECT_EQ(label->font().pixelSize(), 11);
+    }
+    EXPECT_TRUE(SameImage(front->StartBtn()->Picture(), PackPicture(153)));
+    EXPECT_TRUE(SameImage(front->StartBtn()->UpImage(), PackPicture(154)));
+    EXPECT_TRUE(SameImage(front->StartBtn()->DownImage(), PackPicture(154)));
+    EXPECT_TRUE(SameImage(front->FullCheckBtn()->Picture(), PackPicture(150)));
+    SaveShot(MainForm, front, "mid-ar");
+
+    // The active language's button changes nothing.
+    front->lblStatus()->setText("unchanged");
+    front->secondlangBtnClick();
+    EXPECT_EQ(front->lblStatus()->text(), "unchanged");
+    front->lblStatus()->setText(QString::fromUtf8("تحميل data\\world.pak"));
+
+    front->engBtnClick();
+    EXPECT_EQ(front->language, 0);
+    EXPECT_EQ(front->lblStatus()->text(), "Downloading data\\world.pak");
+    EXPECT_EQ(front->lblStatus()->font().family(), "Trajan Pro");
+
+    // The run goes on in the second language and puts its file names in place of "%s".
+    front->secondlangBtnClick();
+    ASSERT_TRUE(WaitUntil([&] {
+        return front->lblStatus()->Tag() == -4 &&
+               front->lblStatus()->text() != QString::fromUtf8("تحميل data\\world.pak");
+    }));
+    EXPECT_TRUE(front->lblStatus()->text().startsWith(QString::fromUtf8("تحميل ")))
+        << front->lblStatus()->text().toStdString();
+    EXPECT_FALSE(front->lblStatus()->text().contains("%s")) << front->lblStatus()->text().toStdString();
+
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("يمكنك أن تبدأ اللعبة"));
+    EXPECT_TRUE(SameImage(front->StartBtn()->Picture(), PackPicture(154)));
+    SaveShot(MainForm, front, "done-ar");
+    EXPECT_TRUE(Installed(rig::kBigFile));
+}
+
+TEST_F(LauncherWindow, FullCheckStartsASecondRunThatRepairsTheInstallation)
+{
+    Create();
+    ASSERT_TRUE(WaitForRunEnd());
+    const TDownloaderThread* first = MainFormFG->thread.get();
+    const std::string dataDat = rig::ReadFile(install / "bin/data.dat");
+
+    // Same size, same time: only a full check sees it. The once file is the player's own.
+    std::string map = rig::ReadFile(install / "data/maps/north.map");
+    map[10] ^= 1;
+    std::ofstream(install / "data/maps/north.map", std::ios::binary | std::ios::trunc) << map;
+    fs::last_write_time(install / "data/maps/north.map", fs::last_write_time(published->game / "data/maps/north.map"));
+    fs::remove(install / "readme.txt");
+    std::ofstream(install / rig::kOnceFile, std::ios::trunc) << "[video]\nwidth=640\n";
+
+    MainFormFG->FullCheckBtnClick();
+    EXPECT_FALSE(MainFormFG->StartBtn()->Enabled());
+    EXPECT_FALSE(MainFormFG->FullCheckBtn()->Enabled());
+    EXPECT_NE(MainFormFG->thread.get(), first);
+    ASSERT_TRUE(WaitForRunEnd());
+
+    EXPECT_TRUE(Installed("data/maps/north.map"));
+    EXPECT_TRUE(Installed("readme.txt"));
+    EXPECT_EQ(rig::ReadFile(install / rig::kOnceFile), "[video]\nwidth=640\n");
+    EXPECT_EQ(rig::ReadFile(install / "bin/data.dat"), dataDat);
+    EXPECT_EQ(MainFormFG->lblStatus()->text(), "You may start the game");
+}
+
+TEST_F(LauncherWindow, StartRunsTheGameFromTheInstallationFolderAndClosesTheWindow)
+{
+    Create();
+    ASSERT_TRUE(WaitForRunEnd());
+    MainFormFG->StartBtnClick();
+    EXPECT_FALSE(MainForm->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / rig::kStartedMarker); }, 10000));
+    EXPECT_EQ(rig::ReadFile(install / rig::kStartedMarker), "started in " + install.string() + "\n");
+    EXPECT_FALSE(fs::exists(install / "decoy-ran"));
+    EXPECT_FALSE(fs::exists(tree.Path() / "decoy-ran"));
+}
+
+TEST_F(LauncherWindow, ClosingTheWindowsDuringADownloadWaitsForTheRunWithoutHanging)
+{
+    // The run is inside a transfer and calls into the GUI thread while the windows go.
+    server->AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 4 << 20, .stallMs = 1000});
+    Create();
+    ASSERT_TRUE(WaitUntil([] { return MainFormFG->lblStatus()->Tag() == -4; }));
+    windows.reset();
+    EXPECT_EQ(MainForm, nullptr);
+    EXPECT_EQ(MainFormFG, nullptr);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(LauncherWindow, MinimiseTakesBothLayersAndRestoringTheBackLayerBringsTheFrontOne)
+{
+    Create();
+    MainFormFG->MinBtnClick();
+    EXPECT_TRUE(MainForm->isMinimized());
+    EXPECT_TRUE(MainFormFG->isMinimized());
+    MainForm->showNormal();
+    EXPECT_FALSE(MainFormFG->isMinimized());
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
+TEST_F(LauncherWindow, NewsPanelAndLinksHandAddressesToTheDefaultBrowser)
+{
+    Create();
+    UrlCatcher catcher;
+    TMainForm* front = MainFormFG;
+
+    bool cancel = false;
+    front->BrowserBeforeNavigate2(QUrl("https://news.varnoth.com/"), cancel);
+    EXPECT_FALSE(cancel);
+    front->BrowserNewWindow2(cancel);
+    EXPECT_FALSE(cancel);
+    front->BrowserDocumentComplete(false); // an inner frame, or a failed load
+    EXPECT_FALSE(front->browser->Visible());
+    EXPECT_TRUE(catcher.urls.isEmpty());
+
+    front->BrowserDocumentComplete(true);
+    EXPECT_TRUE(front->pageLoaded);
+    EXPECT_TRUE(front->browser->Visible());
+    front->BrowserBeforeNavigate2(QUrl("https://news.varnoth.com/patch-notes"), cancel);
+    EXPECT_TRUE(cancel);
+    cancel = false;
+    front->BrowserNewWindow2(cancel);
+    EXPECT_TRUE(cancel);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].caption, "NewWindow2");
+    EXPECT_EQ(messages.Messages()[0].icon, platform::MsgIcon::Information);
+    EXPECT_EQ(messages.Messages()[0].text, front->browser->Address().toString().toStdString());
+
+    front->WebsiteBtnClick();
+    front->FbBtnClick();
+    front->CpBtnClick();
+    front->ForumBtnClick(); // empty: nothing opens
+    const QList<QUrl> expected = {QUrl("https://news.varnoth.com/patch-notes"), QUrl(kWebsiteAddress),
+                                  QUrl(kCommunityAddress), QUrl(kChatAddress)};
+    EXPECT_EQ(catcher.urls, expected);
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
+TEST(StatusLine, ArgumentIsFoundAgainInEitherFormOfTheLine)
+{
+    struct Case
+    {
+        std::u16string templateText;
+        std::u16string argument;
+        std::u16string shown; // by StatusText
+    };
+    const Case cases[] = {
+        {u"Downloading ", u"data\\world.pak", u"Downloading data\\world.pak"},
+        {u"تحميل %s", u"data\\world.pak", u"تحميل data\\world.pak"},
+        {u"Checking %s now", u"a %s b", u"Checking a %s b now"},
+        {u"Extracting ", u"", u"Extracting "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusText(c.templateText, c.argument), c.shown);
+        EXPECT_EQ(StatusArgument(c.shown, c.templateText), c.argument);
+        // The update run's own form: template, then argument.
+        EXPECT_EQ(StatusArgument(c.templateText + c.argument, c.templateText), c.argument);
+    }
+    EXPECT_EQ(StatusArgument(u"Something else", u"Downloading "), u"");
+}
+
+#include "MainWnd_test.moc"
