@@ -86,14 +86,8 @@ TMainForm::~TMainForm()
 
 void TMainForm::StopThread()
 {
-    if (!thread)
-        return;
-    // The run may be waiting for this thread in Synchronize; serve those calls while it stops.
-    thread->Terminate();
-    while (!thread->Finished()) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Destroying the run asks it to stop and waits; the wait keeps serving the calls the run
+    // makes to this thread, so a run blocked in Synchronize cannot deadlock it.
     thread.reset();
 }
 
