@@ -31,7 +31,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$crashes"
     echo "=== $t: ${seconds}s"
     # The first folder receives new inputs; the seeds stay as committed.
-    build-fuzz/bin/${t}_fuzz "$corpus" "$PWD/tests/fuzz/corpus/$t" -max_total_time="$seconds" -jobs=1 -workers=1 \
+    build-fuzz/bin/${t}_fuzz "$corpus" "$PWD/tests/fuzz/corpus/$t" -max_total_time="$seconds" \
         -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1
     rc=$?
     execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')

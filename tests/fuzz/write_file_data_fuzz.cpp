@@ -97,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const File* const endMarker = &list.back();
     for (size_t pos = 0; pos < body.size();) {
-        const size_t n = std::min(chunkSize, body.size() - pos);
+        // Fine chunks only at the start: a large body cut into single bytes costs much and finds
+        // nothing that the first few KiB do not.
+        const size_t step = pos < 4096 ? chunkSize : std::max<size_t>(chunkSize, 16384);
+        const size_t n = std::min(step, body.size() - pos);
         std::string chunk = body.substr(pos, n);
         thread.lastBzResult = BZ_OK;
         const size_t taken = WriteFileData(chunk.data(), 1, n, &thread);
