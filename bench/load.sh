@@ -41,6 +41,7 @@ stop() {
     rm -rf "$work"
 }
 trap stop EXIT
+[ -z "${LOAD_KEEP:-}" ] || trap - EXIT
 
 port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];')
 root=$work/www
@@ -56,6 +57,8 @@ body_for() { # names joined by "*", bzip2-compressed, percent-encoded as the lau
     printf '%s' "$1" | bzip2 -9 | php -r 'echo "files=" . rawurlencode(stream_get_contents(STDIN));'
 }
 small_names=$(for i in $(seq 1 2300); do printf 'small/o%s.bz2*' "$i"; done)
+for i in $(seq 1 2300); do echo "$root/small/o$i.bz2"; done >"$work/small.files"
+printf '%s\n' "$root/large/o1.bz2" "$root/large/o2.bz2" >"$work/large.files"
 body_for "${small_names%\*}" >"$work/small.body"
 body_for "large/o1.bz2*large/o2.bz2" >"$work/large.body"
 small_size=$((2300 * 8192))
@@ -70,7 +73,11 @@ daemonize = no
 $(sed -e "s|@SOCKET@|$work/fpm.sock|" -e "s|@USER@|$(id -un)|" -e "s|@GROUP@|$(id -gn)|" -e "s|@ROOT@|$root|" server/php-fpm-pool.conf.sample)
 EOF
 
+# Workers of a master started by root would otherwise run as nobody, who cannot reach the socket.
+user_line=
+[ "$(id -u)" -ne 0 ] || user_line="user $(id -un) $(id -gn);"
 cat >"$work/nginx.conf" <<EOF
+$user_line
 worker_processes 2;
 pid $work/nginx.pid;
 error_log $work/log/error.log warn;
@@ -111,8 +118,9 @@ root_flag=()
 fpm_pid=$!
 nginx -c "$work/nginx.conf" -e "$work/log/error.log" &
 nginx_pid=$!
+# Up when the script itself answers (a GET is refused with 405).
 for _ in $(seq 1 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/download.php" && break
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/download.php")" = 405 ] && break
     sleep 0.1
 done
 [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/download.php")" = 405 ] ||
@@ -123,38 +131,37 @@ worker_rss() { # the largest RSS (KiB) among the FPM workers now
 }
 
 failed=0
+bad=0
+check_reply() { # one reply, byte for byte: the objects in list order
+    curl -s --data-binary @"$work/$1.body" "http://127.0.0.1:$port/download.php" |
+        cmp -s - <(cat $(cat "$work/$1.files")) || { echo "$1: a reply differs from the objects" >&2; bad=$((bad + 1)); }
+}
 run_case() {
     local name=$1 body=$2 expected=$3
+    bad=0
+    # No response() hook: wrk would gather each 18 MiB body for it. wrk counts statuses other than
+    # 2xx and socket errors (a cut or stalled reply); one reply is compared byte for byte before
+    # the load and one after it.
     cat >"$work/$name.lua" <<EOF
 wrk.method = "POST"
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 local f = io.open("$body", "rb"); wrk.body = f:read("*a"); f:close()
-local bad = 0
-local threads = {}
-function setup(thread) table.insert(threads, thread) end
-function response(status, headers, body)
-    if status ~= 200 or #body ~= $expected then bad = bad + 1 end
-end
-function done(summary, latency, requests)
-    local total = 0
-    for _, t in ipairs(threads) do total = total + t:get("bad") end
-    io.write(string.format("bad_replies=%d\n", total))
-end
 EOF
     # Sampled once a second while the load runs.
     (while true; do worker_rss >>"$work/$name.rss"; sleep 1; done) &
     sampler_pid=$!
-    wrk -t2 -c"$connections" -d"${seconds}s" --timeout 60s -s "$work/$name.lua" \
+    check_reply "$name" "$body"
+    wrk -t"$((connections < 2 ? 1 : 2))" -c"$connections" -d"${seconds}s" --timeout 120s -s "$work/$name.lua" \
         "http://127.0.0.1:$port/download.php" >"$work/$name.wrk" 2>&1 || true
+    check_reply "$name" "$body"
     kill "$sampler_pid" 2>/dev/null || true
     wait "$sampler_pid" 2>/dev/null || true
     sampler_pid=
-    local rps requests errors bad non2xx rss
+    local rps requests errors non2xx rss
     rps=$(awk '/Requests\/sec/ {print $2}' "$work/$name.wrk")
     requests=$(awk '/requests in/ {print $1}' "$work/$name.wrk")
     errors=$(awk '/Socket errors/ {gsub(",", ""); s = $4 + $6 + $8 + $10} END {print s + 0}' "$work/$name.wrk")
     non2xx=$(awk '/Non-2xx/ {print $4}' "$work/$name.wrk")
-    bad=$(awk -F= '/bad_replies/ {print $2}' "$work/$name.wrk")
     rss=$(sort -n "$work/$name.rss" | tail -1)
     printf '%-6s objects: %s requests in %ss, %s requests/s, %s MiB/s, errors %s (socket %s, non-2xx %s, wrong replies %s), largest PHP-FPM worker RSS %s KiB\n' \
         "$name" "$requests" "$seconds" "$rps" "$(awk "BEGIN {printf \"%.0f\", $rps * $expected / 1048576}")" \
