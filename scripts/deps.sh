@@ -9,6 +9,10 @@ packages=(
     php-cli php-bz2 bzip2 curl time xvfb xauth xdotool x11-utils imagemagick hyperfine
     fonts-dejavu-core fonts-urw-base35 fonts-hosny-amiri
 )
+# The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer/sanitizer runtime.
+if [ -n "${FUZZ:-}" ]; then
+    packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

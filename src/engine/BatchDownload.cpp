@@ -148,6 +148,7 @@ bool DownloadFiles(TDownloaderThread* t, std::vector<File>& list)
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteFileData);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, t->objectUrl.c_str());
+    LimitStall(curl);
 
     const int64_t n = static_cast<int64_t>(list.size());
     std::u16string retriedPath;

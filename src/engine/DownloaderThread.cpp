@@ -6,6 +6,7 @@
 #include "Manifest.h"
 #include "SelfReplace.h"
 #include "StateFile.h"
+#include "Transfer.h"
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
 #include "platform/Exception.h"
@@ -175,6 +176,7 @@ void TDownloaderThread::Execute()
         curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, this);
         curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, ReadManifestHeader);
         curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, this);
+        LimitStall(curl.get());
 
         platform::Synchronize([this] { params.speedLabel->SetVisible(true); });
         status.SetSpeedText(u"");

@@ -113,6 +113,7 @@ int ReplaceSelf(TDownloaderThread* t, File selfEntry)
         curl_easy_setopt(handle, CURLOPT_URL, t->objectUrl.c_str());
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, t);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteFileData);
+        LimitStall(handle);
         t->sampleTime = platform::QueryPerformanceCounter();
         result = curl_easy_perform(handle);
         // An empty or cut reply ends without error but leaves the entry unfinished and unchecked.

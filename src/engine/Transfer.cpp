@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -219,7 +220,20 @@ size_t ReceiveChunk(TDownloaderThread* t, char* data, size_t n)
     return n;
 }
 
+std::atomic<long> stallSeconds{kDefaultStallSeconds};
+
 } // namespace
+
+void SetStallSeconds(long seconds)
+{
+    stallSeconds = seconds;
+}
+
+void LimitStall(CURL* handle)
+{
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
+}
 
 std::string ObjectAddress(const std::u16string& baseAddress, const std::u16string& path, ObjectForm form)
 {
@@ -272,6 +286,7 @@ CURLcode FetchObject(TDownloaderThread* thread)
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, thread);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, WriteFileData);
     curl_easy_setopt(handle.get(), CURLOPT_URL, thread->objectUrl.c_str());
+    LimitStall(handle.get());
     return curl_easy_perform(handle.get());
 }
 

@@ -26,6 +26,14 @@ enum class ObjectForm
     UpdaterObject,
 };
 
+// A request fails (CURLE_OPERATION_TIMEDOUT) once fewer than one byte a second has arrived for this
+// many seconds, so that a server that stops answering ends the run through its failure path
+// instead of holding it for ever. A slow transfer that keeps moving is never cut. Tests shorten it.
+constexpr long kDefaultStallSeconds = 60;
+void SetStallSeconds(long seconds);
+// Puts the stall limit on a transfer handle; again after every curl_easy_reset.
+void LimitStall(CURL* handle);
+
 // Base address + the object's name in the given form, as the 8-bit text the transfer library takes.
 std::string ObjectAddress(const std::u16string& baseAddress, const std::u16string& path, ObjectForm form);
 

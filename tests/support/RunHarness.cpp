@@ -3,23 +3,7 @@
 #include <chrono>
 #include <thread>
 
-std::vector<std::u16string> EnglishStrings()
-{
-    return {u"TrajanPro|Trajan Pro",
-            u"Checking files, please wait...",
-            u"Checking ",
-            u"Could not update files",
-            u"Downloading ",
-            u"Extracting ",
-            u"You may start the game",
-            u"All files are up to date",
-            u"Downloading updates list",
-            u"Update Failed",
-            u"Loading...",
-            u"FILE IN USE!\n\nYour game is running or file is being used by a different application. Please close the "
-            u"game first and try again!",
-            u"Path is case-sensitive - try to correct it."};
-}
+// EnglishStrings() is defined with EngineRig.
 
 RunHarness::RunHarness()
 {

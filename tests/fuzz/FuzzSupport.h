@@ -1,0 +1,100 @@
+#pragma once
+// What the fuzz targets share: a quiet window for the update engine (controls that only keep
+// their last value, no second thread: without a dispatcher Synchronize runs in place), a message
+// sink that drops every box, a scratch folder made once per process, and a way to make the
+// running "executable" a file with a chosen resource bundle. One fuzz input at a time, one thread.
+#include "DownloaderThread.h"
+#include "platform/Controls.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "platform/StringList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// Aborts with the text: libFuzzer reports the input as a crash.
+[[noreturn]] void Fail(const char* what);
+inline void Check(bool ok, const char* what)
+{
+    if (!ok)
+        Fail(what);
+}
+
+class QuietLabel : public platform::ILabel
+{
+public:
+    void SetCaption(const std::u16string& c) override { caption = c; }
+    std::u16string Caption() const override { return caption; }
+    void SetVisible(bool v) override { visible = v; }
+    bool Visible() const override { return visible; }
+    int Tag() const override { return tag; }
+    void SetTag(int t) override { tag = t; }
+
+private:
+    std::u16string caption;
+    bool visible = false;
+    int tag = 0;
+};
+
+class QuietBar : public platform::IProgressBar
+{
+public:
+    int64_t Position() const override { return position; }
+    int64_t Max() const override { return max; }
+    void SetPosition(int64_t p) override { position = p; }
+    void SetMax(int64_t m) override { max = m; }
+
+private:
+    int64_t position = 0;
+    int64_t max = 0;
+};
+
+class QuietButton : public platform::IButton
+{
+public:
+    void SetEnabled(bool e) override { enabled = e; }
+    bool Enabled() const override { return enabled; }
+
+private:
+    bool enabled = false;
+};
+
+// Counts the boxes and forgets them.
+class QuietMessages : public platform::IMessageSink
+{
+public:
+    QuietMessages() { platform::SetMessageSink(this); }
+    ~QuietMessages() override { platform::SetMessageSink(nullptr); }
+    void Show(const std::u16string&, const std::u16string&, platform::MsgIcon) override { ++count; }
+    size_t count = 0;
+};
+
+// The controls and strings an update thread refers to.
+struct QuietWindow
+{
+    QuietWindow();
+    DownloadSettings Settings(const std::u16string& address) const;
+
+    QuietLabel status, transfer, speed;
+    QuietBar fileBar, totalBar;
+    QuietButton start, check;
+    platform::TStringList strings;
+};
+
+// A folder under the system's temporary folder, made on first use and removed at exit.
+const std::filesystem::path& ScratchFolder();
+
+// Writes a small image followed by a bundle holding these entries to a file in the scratch
+// folder and makes it the running executable for the resource lookups.
+void UseExecutableWith(const std::vector<platform::ResourceData>& entries);
+// The same with the file's bytes given whole (image and bundle as they come).
+void UseExecutableBytes(std::span<const uint8_t> bytes);
+
+} // namespace fuzz
