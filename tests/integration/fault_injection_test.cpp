@@ -31,10 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kBig = 10 << 20;      // a claimed size above the big-file threshold
-constexpr int kRunReturned = 10;        // the child's status when the run came back on its own
-constexpr int kRunHung = 11;            // the child's status when the run did not end in time
-constexpr long kStallSeconds = 2;       // the stall limit the child's transfers get
+constexpr int64_t kBig = 10 << 20; // a claimed size above the big-file threshold
+constexpr int kRunReturned = 10;   // the child's status when the run came back on its own
+constexpr int kRunHung = 11;       // the child's status when the run did not end in time
+constexpr long kStallSeconds = 2;  // the stall limit the child's transfers get
 // How long a stalling server stays silent: longer than the limit plus the transfer library's
 // speed window (about five seconds over which the rate is averaged).
 constexpr int kStallMs = 20000;
@@ -286,29 +286,34 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultRun,
     ::testing::Values(
         // The connection cut in the one object of a GET, and in a batch reply.
-        FaultRow{"BigObjectCutBeforeItsBody", [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 0, false); },
+        FaultRow{"BigObjectCutBeforeItsBody",
+                 [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 0, false); },
                  {{kUnable, "big.pak"}}},
-        FaultRow{"BigObjectCutInside", [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 5000, false); },
+        FaultRow{"BigObjectCutInside",
+                 [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 5000, false); },
                  {{kUnable, "big.pak"}}},
         FaultRow{"BigObjectCutBeforeItsLastByte",
                  [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", t.ObjectSize("big.pak") - 1, false); },
                  {{kUnable, "big.pak"}}},
-        FaultRow{"BatchCutBeforeItsBody", [](FaultRun& t) { t.CutOrStall("/download.php", 0, false); },
+        FaultRow{"BatchCutBeforeItsBody",
+                 [](FaultRun& t) { t.CutOrStall("/download.php", 0, false); },
                  {{kUnable, kCaseHint}}},
-        FaultRow{"BatchCutInTheFirstObject", [](FaultRun& t) { t.CutOrStall("/download.php", 20, false); },
+        FaultRow{"BatchCutInTheFirstObject",
+                 [](FaultRun& t) { t.CutOrStall("/download.php", 20, false); },
                  {{kUnable, kCaseHint}}},
         FaultRow{"BatchCutBetweenTwoObjects",
                  [](FaultRun& t) { t.CutOrStall("/download.php", t.ObjectSize("a.txt"), false); },
                  {{kUnable, kCaseHint}}},
-        FaultRow{"BatchCutBeforeItsLastByte",
-                 [](FaultRun& t) {
-                     t.CutOrStall("/download.php", static_cast<int64_t>(t.BatchBody().size()) - 1, false);
-                 },
-                 {{kUnable, kCaseHint}}},
+        FaultRow{
+            "BatchCutBeforeItsLastByte",
+            [](FaultRun& t) { t.CutOrStall("/download.php", static_cast<int64_t>(t.BatchBody().size()) - 1, false); },
+            {{kUnable, kCaseHint}}},
         // The server stops answering: the stall limit ends the request and the run fails.
-        FaultRow{"ServerStallsInABigObject", [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 5000, true); },
+        FaultRow{"ServerStallsInABigObject",
+                 [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 5000, true); },
                  {{kUnable, "big.pak"}}},
-        FaultRow{"ServerStallsInABatch", [](FaultRun& t) { t.CutOrStall("/download.php", 20, true); },
+        FaultRow{"ServerStallsInABatch",
+                 [](FaultRun& t) { t.CutOrStall("/download.php", 20, true); },
                  {{kUnable, kCaseHint}}},
         // Not what was asked for.
         FaultRow{"BigObjectIsAnErrorPage",
@@ -328,17 +333,22 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{kUnable, "<html><body>502 Bad Gateway</body></html>" + kCaseHint}}},
         FaultRow{"TruncatedBigObject", [](FaultRun& t) { Truncate(t.Object("big.pak")); }, {{kUnable, "big.pak"}}},
-        FaultRow{"CorruptedBigObject", [](FaultRun& t) { Corrupt(t.Object("big.pak")); },
+        FaultRow{"CorruptedBigObject",
+                 [](FaultRun& t) { Corrupt(t.Object("big.pak")); },
                  {{"BZ_Error: -4", "*"}, {kUnable, "big.pak"}}},
-        FaultRow{"TruncatedObjectInABatch", [](FaultRun& t) { Truncate(t.Object("data/b.bin")); },
+        FaultRow{"TruncatedObjectInABatch",
+                 [](FaultRun& t) { Truncate(t.Object("data/b.bin")); },
                  {{kUnable, "data\\b.bin"}}},
-        FaultRow{"CorruptedObjectInABatch", [](FaultRun& t) { Corrupt(t.Object("data/b.bin")); },
+        FaultRow{"CorruptedObjectInABatch",
+                 [](FaultRun& t) { Corrupt(t.Object("data/b.bin")); },
                  // Here the damage makes the decoder wait for more than the reply holds.
                  {{kUnable, "data\\b.bin"}}},
-        FaultRow{"ObjectOfOtherContent", [](FaultRun& t) { WriteFile(t.Object("a.txt"), Bzip2("not alpha\n")); },
+        FaultRow{"ObjectOfOtherContent",
+                 [](FaultRun& t) { WriteFile(t.Object("a.txt"), Bzip2("not alpha\n")); },
                  // The run carries on and ends normally; the state file is not written, so the next
                  // start checks everything again.
-                 {{"a.txt", "Hashes mismatch!"}}, kRunReturned},
+                 {{"a.txt", "Hashes mismatch!"}},
+                 kRunReturned},
         FaultRow{"BatchReplyGoesOnAfterTheLastObject",
                  [](FaultRun& t) {
                      PhpServer::Fault f;
@@ -355,8 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"DiskFullInABigObject", [](FaultRun&) {}, {{"27", "n = *"}, {kUnable, "big.pak"}}, 0, 50000},
         FaultRow{"DiskFullInABatch", [](FaultRun&) {}, {{"27", "n = *"}, {kUnable, kCaseHint}}, 0, 150000},
         // Targets the run cannot write.
-        FaultRow{"TargetIsAFolder", [](FaultRun& t) { fs::create_directory(t.inst / "c.txt"); },
-                 {CannotCreate("c.txt", EISDIR), {kUnable, kCaseHint}}, 0, 0,
+        FaultRow{"TargetIsAFolder",
+                 [](FaultRun& t) { fs::create_directory(t.inst / "c.txt"); },
+                 {CannotCreate("c.txt", EISDIR), {kUnable, kCaseHint}},
+                 0,
+                 0,
                  [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
         FaultRow{"TargetIsReadOnly",
                  [](FaultRun& t) {
@@ -370,14 +383,19 @@ INSTANTIATE_TEST_SUITE_P(
                      }
                  },
                  // Refused by the permissions (EACCES), or for the superuser by the flag (EPERM).
-                 {{std::to_string(EACCES) + "|" + std::to_string(EPERM), "c.txt"}, {kUnable, kCaseHint}}, 0, 0,
+                 {{std::to_string(EACCES) + "|" + std::to_string(EPERM), "c.txt"}, {kUnable, kCaseHint}},
+                 0,
+                 0,
                  [](FaultRun& t) {
                      EXPECT_EQ(t.box.Read("inst/c.txt"), "old");
                      MakeImmutable(t.inst / "c.txt", false);
                      fs::permissions(t.inst / "c.txt", fs::perms::owner_read | fs::perms::owner_write);
                  }},
-        FaultRow{"FolderCannotBeCreated", [](FaultRun& t) { t.box.Write("inst/data", "a file named like the folder"); },
-                 {CannotCreate("data", EEXIST), CannotCreate("data\\b.bin", ENOTDIR), {kUnable, kCaseHint}}, 0, 0,
+        FaultRow{"FolderCannotBeCreated",
+                 [](FaultRun& t) { t.box.Write("inst/data", "a file named like the folder"); },
+                 {CannotCreate("data", EEXIST), CannotCreate("data\\b.bin", ENOTDIR), {kUnable, kCaseHint}},
+                 0,
+                 0,
                  [](FaultRun& t) { fs::remove(t.inst / "data"); }}),
     [](const auto& info) { return info.param.name; });
 
