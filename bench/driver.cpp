@@ -5,6 +5,7 @@
 // is never timed as a good one.
 #include "BatchDownload.h"
 #include "DownloaderThread.h"
+#include "platform/HeadlessControls.h"
 #include "LocalCheck.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
@@ -35,33 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NullLabel : public platform::ILabel
-{
-public:
-    void SetCaption(const std::u16string&) override {}
-    std::u16string Caption() const override { return {}; }
-    void SetVisible(bool) override {}
-    bool Visible() const override { return false; }
-    int Tag() const override { return 0; }
-    void SetTag(int) override {}
-};
-
-class NullBar : public platform::IProgressBar
-{
-public:
-    int64_t Position() const override { return 0; }
-    int64_t Max() const override { return 1; }
-    void SetPosition(int64_t) override {}
-    void SetMax(int64_t) override {}
-};
-
-class NullButton : public platform::IButton
-{
-public:
-    void SetEnabled(bool) override {}
-    bool Enabled() const override { return true; }
-};
-
 class CountingSink : public platform::IMessageSink
 {
 public:
@@ -76,9 +50,9 @@ public:
 // A window of null controls and the English strings the run shows.
 struct Headless
 {
-    NullLabel label;
-    NullBar bar;
-    NullButton button;
+    platform::HeadlessLabel label;
+    platform::HeadlessBar bar;
+    platform::HeadlessButton button;
     platform::ITaskbarList3* taskbar = nullptr;
     platform::TStringList strings;
     double saved = 0;

@@ -4,6 +4,7 @@
 // sink that drops every box, a scratch folder made once per process, and a way to make the
 // running "executable" a file with a chosen resource bundle. One fuzz input at a time, one thread.
 #include "DownloaderThread.h"
+#include "platform/HeadlessControls.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -27,45 +28,6 @@ inline void Check(bool ok, const char* what)
         Fail(what);
 }
 
-class QuietLabel : public platform::ILabel
-{
-public:
-    void SetCaption(const std::u16string& c) override { caption = c; }
-    std::u16string Caption() const override { return caption; }
-    void SetVisible(bool v) override { visible = v; }
-    bool Visible() const override { return visible; }
-    int Tag() const override { return tag; }
-    void SetTag(int t) override { tag = t; }
-
-private:
-    std::u16string caption;
-    bool visible = false;
-    int tag = 0;
-};
-
-class QuietBar : public platform::IProgressBar
-{
-public:
-    int64_t Position() const override { return position; }
-    int64_t Max() const override { return max; }
-    void SetPosition(int64_t p) override { position = p; }
-    void SetMax(int64_t m) override { max = m; }
-
-private:
-    int64_t position = 0;
-    int64_t max = 0;
-};
-
-class QuietButton : public platform::IButton
-{
-public:
-    void SetEnabled(bool e) override { enabled = e; }
-    bool Enabled() const override { return enabled; }
-
-private:
-    bool enabled = false;
-};
-
 // Counts the boxes and forgets them.
 class QuietMessages : public platform::IMessageSink
 {
@@ -82,9 +44,9 @@ struct QuietWindow
     QuietWindow();
     DownloadSettings Settings(const std::u16string& address) const;
 
-    QuietLabel status, transfer, speed;
-    QuietBar fileBar, totalBar;
-    QuietButton start, check;
+    platform::HeadlessLabel status, transfer, speed;
+    platform::HeadlessBar fileBar, totalBar;
+    platform::HeadlessButton start, check;
     platform::TStringList strings;
 };
 
