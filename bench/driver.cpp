@@ -1,16 +1,14 @@
 // The engine without a window, for bench/run.sh: makes the test data, publishes it as a server
 // folder, and runs the local check or a whole update run. There is no dispatcher, so calls meant
-// for the GUI thread run in place on the calling thread, and the controls are null objects.
+// for the GUI thread run in place on the calling thread, and the window is the headless one.
 // Message boxes go to standard error; any box makes the command fail, so a run that went wrong
 // is never timed as a good one.
 #include "BatchDownload.h"
 #include "DownloaderThread.h"
-#include "platform/HeadlessControls.h"
+#include "HeadlessWindow.h"
 #include "LocalCheck.h"
-#include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/Net.h"
-#include "platform/StringList.h"
 #include "platform/Text.h"
 
 #include <bzlib.h>
@@ -47,30 +45,20 @@ public:
     std::atomic<int> count{0};
 };
 
-// A window of null controls and the English strings the run shows.
+// The headless window of a run, with no taskbar.
 struct Headless
 {
-    platform::HeadlessLabel label;
-    platform::HeadlessBar bar;
-    platform::HeadlessButton button;
-    platform::ITaskbarList3* taskbar = nullptr;
-    platform::TStringList strings;
+    HeadlessWindow window;
     double saved = 0;
 
+    Headless() { window.hasTaskbar = false; }
     DownloadSettings Settings(const std::string& address, bool fullCheck)
     {
-        strings.Assign({u"", u"Checking files, please wait...", u"Checking ", u"Could not update files",
-                        u"Downloading ", u"Extracting ", u"You may start the game", u"All files are up to date",
-                        u"Downloading updates list", u"Update Failed", u"Loading...", u"FILE IN USE!",
-                        u"Path is case-sensitive - try to correct it."});
         DownloadSettings s;
         s.address = platform::FromUtf8(address);
         s.gamePath = u"game.exe";
         s.fullCheck = fullCheck;
-        s.statusLabel = s.transferLabel = s.speedLabel = &label;
-        s.fileBar = s.totalBar = &bar;
-        s.startButton = s.checkButton = &button;
-        s.strings = &strings;
+        s.window = &window;
         return s;
     }
 };
@@ -268,8 +256,8 @@ int Check(const std::vector<std::string>& a, CountingSink& sink)
         pos = end + 1;
     }
     Headless window;
-    TDownloaderThread thread(true, window.Settings("http://127.0.0.1/", !quick), &window.taskbar, &window.saved);
-    CheckLocalFiles(&thread, list, quick, 2.0);
+    TDownloaderThread thread(true, window.Settings("http://127.0.0.1/", !quick), &window.saved);
+    CheckLocalFiles(thread.report, thread, list, quick, 2.0);
     if (!list.empty()) {
         std::fprintf(stderr, "%zu files are not current\n", list.size() - 1);
         return 1;
@@ -281,7 +269,7 @@ int Check(const std::vector<std::string>& a, CountingSink& sink)
 int Run(const std::vector<std::string>& a, CountingSink& sink)
 {
     Headless window;
-    TDownloaderThread thread(true, window.Settings(a.at(0), true), &window.taskbar, &window.saved);
+    TDownloaderThread thread(true, window.Settings(a.at(0), true), &window.saved);
     thread.Execute();
     return sink.count ? 1 : 0;
 }

@@ -1,11 +1,12 @@
 #include "BatchDownload.h"
 
 #include "Assert.h"
-#include "DownloaderThread.h"
+#include "FileList.h"
 #include "Manifest.h"
-#include "Transfer.h"
-#include "platform/Clock.h"
-#include "platform/Dispatcher.h"
+#include "ObjectAddress.h"
+#include "Receiver.h"
+#include "Reporter.h"
+#include "Request.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -19,39 +20,9 @@ namespace {
 
 constexpr char16_t kUnableCaption[] = u"Unable to download...";
 
-void RethrowCallbackError(TDownloaderThread* t)
+void CreateGameFolder(const std::u16string& gamePath)
 {
-    if (t->callbackError) {
-        std::exception_ptr error = t->callbackError;
-        t->callbackError = nullptr;
-        std::rethrow_exception(error);
-    }
-}
-
-// After a request that the transfer library reported as complete: the body must have ended
-// exactly at the end of the last object asked for. A cut or empty body, or one carrying more
-// than was asked for, leaves the list elsewhere and must not count as success.
-bool EndedAt(TDownloaderThread* t, const File* expected)
-{
-    if (t->currentFile != expected)
-        return false;
-    const bool nextStreamStarted = t->strmActive && (t->strm.total_in_lo32 != 0 || t->strm.total_in_hi32 != 0);
-    return !nextStreamStarted;
-}
-
-bool Fail(TDownloaderThread* t, const std::u16string& text)
-{
-    t->file.Close();
-    t->SetStatusIndex(3);
-    platform::ShowMessage(text, kUnableCaption, platform::MsgIcon::Error);
-    t->status.SetStatusText(t->LangString(3));
-    t->SyncApplyStatus();
-    return false;
-}
-
-void CreateGameFolder(TDownloaderThread* t)
-{
-    const std::u16string folder = platform::ExtractFilePath(t->params.gamePath);
+    const std::u16string folder = platform::ExtractFilePath(gamePath);
     bool ok = folder.empty() || IsSafeRelativePath(folder);
     const std::u16string base = platform::ExecutableFolder();
     for (size_t pos = 0; ok && (pos = folder.find_first_of(u"\\/", pos)) != std::u16string::npos; ++pos) {
@@ -62,14 +33,6 @@ void CreateGameFolder(TDownloaderThread* t)
     }
     if (!ok)
         platform::ShowMessage(u"Nie utworzono dla run_custom", u"", platform::MsgIcon::Error);
-}
-
-std::string Escape(CURL* handle, const std::string& bytes)
-{
-    char* escaped = curl_easy_escape(handle, bytes.data(), static_cast<int>(bytes.size()));
-    std::string text = escaped ? escaped : "";
-    curl_free(escaped);
-    return text;
 }
 
 } // namespace
@@ -107,59 +70,49 @@ void CreateFolders(const std::vector<File>& list)
     }
 }
 
-bool DownloadFiles(TDownloaderThread* t, std::vector<File>& list)
+bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request, const DownloadJob& job,
+                   std::vector<File>& list)
 {
-    t->hashMismatch = false;
+    receiver.Begin(list.data(), job.toFetch);
     CreateFolders(list);
     if (list.empty()) {
-        t->SetStatusIndex(7);
-        t->status.SetStatusText(t->LangString(7));
-        t->SyncApplyStatus();
+        report.SetStatus(7);
+        report.Apply();
         return true;
     }
-    CreateGameFolder(t);
-    platform::Synchronize([t] {
-        if (t->taskbar && *t->taskbar)
-            (*t->taskbar)->SetProgressState(platform::TBPF_NORMAL);
-    });
+    CreateGameFolder(job.gamePath);
+    report.SetTaskbarState(TaskbarState::Normal);
 
-    t->currentFile = list.data();
-    t->received = 0;
-    t->status.SetTotalPosition(0).SetTotalMax(t->toFetch);
-    t->SyncApplyStatus();
-    CURL* curl = t->curl.get();
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteFileData);
-    t->sampleTime = platform::QueryPerformanceCounter();
+    report.Pending().SetTotalPosition(0).SetTotalMax(job.toFetch);
+    report.Apply();
+    report.StartSampling();
+    const auto receive = [&receiver](const char* data, size_t size) { return receiver.WriteFileData(data, size); };
+    const auto fail = [&](const std::u16string& text) {
+        receiver.CloseOutput();
+        report.Fail(text);
+        return false;
+    };
 
-    // Big files, one GET each; the list has them first.
-    while (t->currentFile->size > kBigFileThreshold) {
-        File* const entry = t->currentFile;
-        t->lastBzResult = BZ_OK;
-        const CURLcode result = FetchObject(t);
-        RethrowCallbackError(t);
-        if (result != CURLE_OK || !EndedAt(t, entry + 1))
-            return Fail(t, entry->path);
+    // Big files, one GET each on a handle of its own; the list has them first.
+    while (receiver.currentFile->size > kBigFileThreshold) {
+        File* const entry = receiver.currentFile;
+        receiver.ClearBzResult();
+        Request single;
+        const RequestResult result =
+            single.Get(ObjectAddress(job.address, entry->path, ObjectForm::FileObject), receive);
+        if (!result.ok || !receiver.EndedAt(entry + 1))
+            return fail(entry->path);
     }
 
-    t->objectUrl = platform::ToAnsi(t->params.address) + "download.php";
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteFileData);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_URL, t->objectUrl.c_str());
-    LimitStall(curl);
-
+    const std::string scriptAddress = platform::ToAnsi(job.address) + "download.php";
     const int64_t n = static_cast<int64_t>(list.size());
     std::u16string retriedPath;
     std::string names;
-    std::string body; // the transfer library reads it during the request, it does not copy it
     int64_t batchSize = 0;
-    for (int64_t i = t->currentFile - list.data();; ++i) {
+    for (int64_t i = receiver.currentFile - list.data();; ++i) {
         if (i >= n - 1) {
-            t->SetStatusIndex(6);
-            t->status.SetStatusText(t->LangString(6));
-            t->SyncApplyStatus();
+            report.SetStatus(6);
+            report.Apply();
             return true;
         }
         batchSize += list[i].size;
@@ -169,28 +122,26 @@ bool DownloadFiles(TDownloaderThread* t, std::vector<File>& list)
             continue;
 
         names.pop_back();
-        body = "files=" + Escape(curl, CompressText(names, names.size(), 9, 0, 0));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-        t->lastBzResult = BZ_OK;
-        const CURLcode result = curl_easy_perform(curl);
-        RethrowCallbackError(t);
+        const std::string body = "files=" + PercentEncode(CompressText(names, names.size(), 9, 0, 0));
+        receiver.ClearBzResult();
+        const RequestResult result = request.Post(scriptAddress, body, receive);
         batchSize = 0;
         names.clear();
 
-        if (result == CURLE_OK) {
-            if (!EndedAt(t, &list[i + 1]))
-                return Fail(t, t->currentFile->path);
+        if (result.ok) {
+            if (!receiver.EndedAt(&list[i + 1]))
+                return fail(receiver.currentFile->path);
             continue;
         }
-        if (t->lastBzResult == BZ_DATA_ERROR_MAGIC && t->currentFile->path != retriedPath) {
+        if (receiver.NotBzip2() && receiver.currentFile->path != retriedPath) {
             // The server answered with text; once more from the file it came at.
-            retriedPath = t->currentFile->path;
-            i = (t->currentFile - list.data()) - 1;
+            retriedPath = receiver.currentFile->path;
+            i = (receiver.currentFile - list.data()) - 1;
             continue;
         }
-        std::u16string& message = t->serverMessage;
+        std::u16string message = receiver.ServerMessage();
         if (message.compare(0, 7, u"Missing") == 0)
             message = message.size() > 12 ? message.substr(8, message.size() - 12) : std::u16string();
-        return Fail(t, message + u"\n" + t->LangString(12));
+        return fail(message + u"\n" + report.LangString(12));
     }
 }

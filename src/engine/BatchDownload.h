@@ -9,14 +9,25 @@
 #include <string>
 #include <vector>
 
-class TDownloaderThread;
+class FileReceiver;
+class Request;
+class RunReporter;
 
 // A batch is sent once its sizes add up to more than this.
 constexpr int64_t kBatchLimit = 18874368;
 
+struct DownloadJob
+{
+    std::u16string address;  // the base address
+    std::u16string gamePath; // its folder is made if missing
+    int64_t toFetch = 0;     // the sum of the listed sizes
+};
+
 // True when every listed file came (or the list is empty); false after a failure the user has
-// been told of, with status string 3 shown. list is empty or ends with the end marker.
-bool DownloadFiles(TDownloaderThread* thread, std::vector<File>& list);
+// been told of, with status string 3 shown. list is empty or ends with the end marker. request is
+// the run's shared transfer handle, for the batches.
+bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request, const DownloadJob& job,
+                   std::vector<File>& list);
 
 // Creates the folders of all listed paths, parents first.
 void CreateFolders(const std::vector<File>& list);

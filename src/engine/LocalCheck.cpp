@@ -1,13 +1,13 @@
 #include "LocalCheck.h"
 
-#include "DownloaderThread.h"
-#include "Transfer.h"
+#include "LocalHash.h"
+#include "Reporter.h"
+#include "RunWindow.h"
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -18,10 +18,10 @@ namespace {
 constexpr size_t kNamesShown = 20;
 }
 
-TCheckerThread::TCheckerThread(bool createSuspended, platform::IProgressBar* totalBar, std::mutex* lock,
-                               int32_t* nextIndex, std::vector<File>* files, int32_t quick, double savedTimestamp)
+TCheckerThread::TCheckerThread(bool createSuspended, IRunWindow* window, std::mutex* lock, int32_t* nextIndex,
+                               std::vector<File>* files, int32_t quick, double savedTimestamp)
     : TThread(createSuspended), quick(quick), savedTimestamp(savedTimestamp), files(files), nextIndex(nextIndex),
-      lock(lock), totalBar(totalBar)
+      lock(lock), window(window)
 {
     StartIfRunning();
 }
@@ -33,7 +33,7 @@ TCheckerThread::~TCheckerThread()
 
 void ApplyCheckPosition(TCheckerThread* checker)
 {
-    checker->totalBar->SetPosition(checker->position);
+    checker->window->SetBarPosition(RunBar::Total, checker->position);
 }
 
 void TCheckerThread::Execute()
@@ -59,7 +59,7 @@ void TCheckerThread::Check()
             if (i < last)
                 *nextIndex = i + 1;
             // The queued call carries the index, not the worker: it may run after the worker is gone.
-            platform::Queue([bar = totalBar, i] { bar->SetPosition(i); });
+            platform::Queue([w = window, i] { w->SetBarPosition(RunBar::Total, i); });
         }
         if (i >= last)
             return;
@@ -75,7 +75,7 @@ void TCheckerThread::Check()
         }
         if (entry.critical || quick == 0) {
             platform::Synchronize([this] { ApplyCheckPosition(this); });
-            std::array<uint8_t, 16> digest{};
+            Md5Value digest{};
             if (HashLocalFile(entry.path, digest) && digest == entry.hash)
                 entry.size = 0;
             continue;
@@ -85,16 +85,13 @@ void TCheckerThread::Check()
     }
 }
 
-void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp)
+int64_t CheckLocalFiles(RunReporter& report, const platform::TThread& run, std::vector<File>& list, bool quick,
+                        double savedTimestamp, unsigned workers)
 {
-    CheckLocalFiles(thread, list, quick, savedTimestamp, platform::ProcessorCount());
-}
-
-void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp,
-                     unsigned workers)
-{
-    if (thread->Terminated())
-        return;
+    if (run.Terminated())
+        return 0;
+    if (workers == 0)
+        workers = platform::ProcessorCount();
 
     // Critical entries first, so they are hashed first.
     size_t k = 0;
@@ -104,11 +101,9 @@ void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool qu
         if (list[i].critical)
             std::swap(list[i], list[k++]);
 
-    thread->SetStatusIndex(1);
-    thread->status.SetStatusText(thread->LangString(1))
-        .SetTotalMax(static_cast<int64_t>(list.size()))
-        .SetTotalPosition(0);
-    thread->SyncApplyStatus();
+    report.SetStatus(1);
+    report.Pending().SetTotalMax(static_cast<int64_t>(list.size())).SetTotalPosition(0);
+    report.Apply();
 
     // An entry without a size or a path cannot be fetched, and a size of 0 would otherwise read as
     // the end of the list and leave every entry behind it unchecked.
@@ -130,15 +125,15 @@ void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool qu
     {
         std::vector<std::unique_ptr<TCheckerThread>> pool;
         for (unsigned w = 0; w < std::max(workers, 1u); ++w)
-            pool.push_back(std::make_unique<TCheckerThread>(false, thread->params.totalBar, &lock, &nextIndex, &list,
+            pool.push_back(std::make_unique<TCheckerThread>(false, &report.Window(), &lock, &nextIndex, &list,
                                                             quick ? 1 : 0, savedTimestamp));
         while (!pool.empty())
             pool.pop_back(); // the destructor waits for the worker
     }
 
-    thread->toFetch = 0;
+    int64_t toFetch = 0;
     for (const File& entry : list)
-        thread->toFetch += entry.size;
+        toFetch += entry.size;
     std::erase_if(list, [](const File& entry) { return entry.size == 0; });
     if (!list.empty())
         list.push_back(File());
@@ -148,6 +143,7 @@ void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool qu
                               u"nor fetched:" +
                                   unusable,
                               u"Warning", platform::MsgIcon::Warning);
-    thread->status.SetStatusText(u"");
-    thread->SyncApplyStatus();
+    report.Pending().SetStatusText(u"");
+    report.Apply();
+    return toFetch;
 }

@@ -5,7 +5,6 @@
 // workers move the whole-run bar through queued calls and wait for the GUI thread only before
 // hashing a file.
 #include "file_utils.h"
-#include "platform/Controls.h"
 #include "platform/Thread.h"
 
 #include <atomic>
@@ -13,12 +12,13 @@
 #include <mutex>
 #include <vector>
 
-class TDownloaderThread;
+class IRunWindow;
+class RunReporter;
 
 class TCheckerThread : public platform::TThread
 {
 public:
-    TCheckerThread(bool createSuspended, platform::IProgressBar* totalBar, std::mutex* lock, int32_t* nextIndex,
+    TCheckerThread(bool createSuspended, IRunWindow* window, std::mutex* lock, int32_t* nextIndex,
                    std::vector<File>* files, int32_t quick, double savedTimestamp);
     ~TCheckerThread() override;
 
@@ -27,7 +27,7 @@ public:
     std::vector<File>* files;
     int32_t* nextIndex;
     std::mutex* lock; // guards *nextIndex
-    platform::IProgressBar* totalBar;
+    IRunWindow* window;
     std::atomic<int64_t> position{0}; // index of the entry taken last
 
 protected:
@@ -41,10 +41,8 @@ private:
 void ApplyCheckPosition(TCheckerThread* checker);
 
 // Reduces list to the files to fetch (critical entries first, current ones removed, the end
-// marker appended unless nothing is left) and sets thread->toFetch. Returns at once, list
-// unchanged, when the thread has been asked to stop. Entries the manifest gives no size are
-// neither checked nor fetched; one warning names them.
-void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp);
-// The same with a given number of workers.
-void CheckLocalFiles(TDownloaderThread* thread, std::vector<File>& list, bool quick, double savedTimestamp,
-                     unsigned workers);
+// marker appended unless nothing is left) and returns the sum of their sizes. Returns 0 at once,
+// list unchanged, when the run has been asked to stop. Entries the manifest gives no size are
+// neither checked nor fetched; one warning names them. workers 0: one per logical processor.
+int64_t CheckLocalFiles(RunReporter& report, const platform::TThread& run, std::vector<File>& list, bool quick,
+                        double savedTimestamp, unsigned workers = 0);

@@ -1,8 +1,5 @@
 #include "PendingStatus.h"
 
-#include "DownloaderThread.h"
-#include "platform/StringList.h"
-
 PendingStatus& PendingStatus::SetFilePosition(int64_t v)
 {
     filePosition = v;
@@ -52,53 +49,44 @@ PendingStatus& PendingStatus::SetSpeedText(std::u16string s)
     return *this;
 }
 
-void ApplyStatus(TDownloaderThread* thread)
+void ApplyStatus(PendingStatus& s, IRunWindow& window)
 {
-    PendingStatus& s = thread->status;
-    const DownloadSettings& p = thread->params;
     if (s.filePositionChanged) {
-        p.fileBar->SetPosition(s.filePosition);
+        window.SetBarPosition(RunBar::File, s.filePosition);
         s.filePositionChanged = false;
     }
     if (s.fileMaxChanged) {
-        p.fileBar->SetMax(s.fileMax);
+        window.SetBarMax(RunBar::File, s.fileMax);
         s.fileMaxChanged = false;
     }
     if (s.totalPositionChanged) {
-        p.totalBar->SetPosition(s.totalPosition);
-        // The taskbar gets the bar's values as they stand: the maximum is still the old one here.
-        if (thread->taskbar && *thread->taskbar)
-            (*thread->taskbar)
-                ->SetProgressValue(static_cast<uint64_t>(p.totalBar->Position()), static_cast<uint64_t>(p.totalBar->Max()));
+        window.SetBarPosition(RunBar::Total, s.totalPosition);
+        // The maximum is still the old one here.
+        window.SetTaskbarValue(static_cast<uint64_t>(s.totalPosition),
+                               static_cast<uint64_t>(window.BarMax(RunBar::Total)));
         s.totalPositionChanged = false;
     }
     if (s.totalMaxChanged) {
-        p.totalBar->SetMax(s.totalMax);
+        window.SetBarMax(RunBar::Total, s.totalMax);
         s.totalMaxChanged = false;
     }
     if (s.statusTextChanged) {
-        p.statusLabel->SetCaption(s.statusText);
+        window.SetCaption(RunLabel::Status, s.statusText);
         s.statusTextChanged = false;
     }
     if (s.transferTextChanged) {
-        p.transferLabel->SetCaption(s.transferText);
+        window.SetCaption(RunLabel::Transfer, s.transferText);
         s.transferTextChanged = false;
     }
     if (s.speedTextChanged) {
-        p.speedLabel->SetCaption(s.speedText);
+        window.SetCaption(RunLabel::Speed, s.speedText);
         s.speedTextChanged = false;
     }
 }
 
-void ApplyButtons(TDownloaderThread* thread)
+void ApplyButtons(IRunWindow& window, bool finished)
 {
-    thread->params.startButton->SetEnabled(thread->finished);
-    thread->params.checkButton->SetEnabled(thread->finished);
-}
-
-std::u16string LangString(const platform::TStringList* strings, int n)
-{
-    return strings->Get(n);
+    window.SetButtonsEnabled(finished);
 }
 
 std::u16string StatusText(const std::u16string& templateText, const std::u16string& argument)

@@ -1,14 +1,11 @@
 #pragma once
-// The window changes an update run collects, and the procedures that apply them on the GUI
-// thread. The setters run on the update thread only; ApplyStatus and ApplyButtons run on the GUI
-// thread while the update thread waits in Synchronize, so the record needs no lock.
+// The window changes an update run collects, and the procedures that show them. The setters run
+// on the update thread only; ApplyStatus and ApplyButtons run on the GUI thread while the update
+// thread waits in Synchronize, so the record needs no lock.
+#include "RunWindow.h"
+
 #include <cstdint>
 #include <string>
-
-namespace platform {
-class TStringList;
-}
-class TDownloaderThread;
 
 struct PendingStatus
 {
@@ -37,12 +34,11 @@ struct PendingStatus
     PendingStatus& SetSpeedText(std::u16string s);
 };
 
-// GUI thread: shows the changed members in their fixed order and clears their flags.
-void ApplyStatus(TDownloaderThread* thread);
-// GUI thread: both buttons' Enabled := the thread's finished flag.
-void ApplyButtons(TDownloaderThread* thread);
-// String n of the active language; read on the update thread (the list guards itself).
-std::u16string LangString(const platform::TStringList* strings, int n);
+// GUI thread: shows the changed members in their fixed order and clears their flags. The taskbar
+// follows the whole-run bar with the values the bar has at that moment.
+void ApplyStatus(PendingStatus& status, IRunWindow& window);
+// GUI thread: Start and Full check usable once the run has finished.
+void ApplyButtons(IRunWindow& window, bool finished);
 // The status line of a status that carries an argument (a file name): where the template marks a
 // place with "%s" the argument goes there, otherwise it follows the template. The window composes
 // the line the same way after a language switch.

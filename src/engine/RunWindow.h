@@ -42,7 +42,7 @@ public:
 
     virtual void SetBarPosition(RunBar bar, int64_t position) = 0;
     virtual void SetBarMax(RunBar bar, int64_t max) = 0;
-    // A run reads it once, at its start: afterwards it knows every value it set.
+    // Read while the run's changes are applied, on the GUI thread like the rest.
     virtual int64_t BarMax(RunBar bar) const = 0;
 
     // Start, then Full check.

@@ -1,9 +1,11 @@
 #include "SelfReplace.h"
 
-#include "DownloaderThread.h"
-#include "Transfer.h"
+#include "LocalHash.h"
+#include "ObjectAddress.h"
+#include "Receiver.h"
+#include "Reporter.h"
+#include "Request.h"
 #include "UpdateScript.h"
-#include "platform/Clock.h"
 #include "platform/ErrorText.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -14,24 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char16_t kUnableCaption[] = u"Unable to download...";
-
-void ShowCouldNotUpdate(TDownloaderThread* t)
-{
-    t->SetStatusIndex(3);
-    t->status.SetStatusText(t->LangString(3));
-    t->SyncApplyStatus();
-}
-
-int Fail(TDownloaderThread* t, const std::u16string& text)
-{
-    t->SetStatusIndex(3);
-    platform::ShowMessage(text, kUnableCaption, platform::MsgIcon::Error);
-    t->status.SetStatusText(t->LangString(3));
-    t->SyncApplyStatus();
-    return -1;
-}
 
 // Why the script could not name the running executable or the self path, or empty.
 std::u16string ScriptProblem(const std::u16string& exePath, const std::u16string& exeName,
@@ -54,25 +38,24 @@ std::u16string ScriptProblem(const std::u16string& exePath, const std::u16string
 bool NewFileIsVerified(const File& selfEntry)
 {
     const std::u16string newPath = selfEntry.path + u".new";
-    std::array<uint8_t, 16> digest{};
+    Md5Value digest{};
     return platform::FileExists(newPath) && HashLocalFile(newPath, digest) && digest == selfEntry.hash;
 }
 
-// Leaves the transfer state as if no list existed: the list is local to ReplaceSelf.
+// Leaves the receiver as if no list existed: the list is local to ReplaceSelf.
 class ListScope
 {
 public:
-    ListScope(TDownloaderThread* t, std::vector<File>& list) : t(t) { t->currentFile = list.data(); }
-    ~ListScope()
+    ListScope(FileReceiver& receiver, std::vector<File>& list, int64_t toFetch) : receiver(receiver)
     {
-        t->currentFile = nullptr;
-        t->file.Close();
+        receiver.Begin(list.data(), toFetch);
     }
+    ~ListScope() { receiver.End(); }
     ListScope(const ListScope&) = delete;
     ListScope& operator=(const ListScope&) = delete;
 
 private:
-    TDownloaderThread* t;
+    FileReceiver& receiver;
 };
 
 } // namespace
@@ -82,55 +65,48 @@ std::u16string UpdateScriptName()
     return platform::NativeScriptForm() == platform::ScriptForm::PosixShell ? u"update.sh" : u"update.bat";
 }
 
-int ReplaceSelf(TDownloaderThread* t, File selfEntry)
+int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, const std::u16string& address,
+                File selfEntry)
 {
     const std::u16string exePath = platform::ExecutablePath();
-    std::array<uint8_t, 16> digest{};
+    Md5Value digest{};
     if (HashLocalFile(exePath, digest) && digest == selfEntry.hash)
         return 0;
 
     // Refused before anything is fetched: the script would carry these names as commands.
     const std::u16string exeName = platform::ExtractFileName(exePath);
     const std::u16string problem = ScriptProblem(exePath, exeName, selfEntry.path);
-    if (!problem.empty())
-        return Fail(t, selfEntry.path + u"\n\n" + problem);
+    if (!problem.empty()) {
+        report.Fail(selfEntry.path + u"\n\n" + problem);
+        return -1;
+    }
 
-    t->SetStatusIndex(-4);
-    t->status.SetStatusText(StatusText(t->LangString(4), selfEntry.path));
-    t->SyncApplyStatus();
+    report.SetStatus(-4, selfEntry.path);
+    report.Apply();
 
     std::vector<File> list{selfEntry, File()};
     bool complete = false;
-    CURLcode result = CURLE_OK;
+    RequestResult result;
     {
-        ListScope scope(t, list);
-        t->toFetch = selfEntry.size;
-        t->hashMismatch = false;
-        t->received = 0; // the first data opens the output, with the ".new" rule
-
-        t->objectUrl = ObjectAddress(t->params.address, selfEntry.path, ObjectForm::UpdaterObject);
-        CURL* handle = t->curl.get();
-        curl_easy_setopt(handle, CURLOPT_URL, t->objectUrl.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, t);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteFileData);
-        LimitStall(handle);
-        t->sampleTime = platform::QueryPerformanceCounter();
-        result = curl_easy_perform(handle);
+        // The first data opens the output, with the ".new" rule.
+        ListScope scope(receiver, list, selfEntry.size);
+        report.StartSampling();
+        result = request.Get(ObjectAddress(address, selfEntry.path, ObjectForm::UpdaterObject),
+                             [&receiver](const char* data, size_t size) { return receiver.WriteFileData(data, size); });
         // An empty or cut reply ends without error but leaves the entry unfinished and unchecked.
-        complete = result == CURLE_OK && t->currentFile == &list[1];
-        if (t->callbackError) {
-            std::exception_ptr error = t->callbackError;
-            t->callbackError = nullptr;
-            std::rethrow_exception(error);
-        }
+        complete = result.ok && receiver.currentFile == &list[1];
     }
-    if (result != CURLE_OK)
-        return Fail(t, selfEntry.path);
-    if (!complete)
-        return Fail(t, selfEntry.path + u"\n\nThe reply ended before the whole file had arrived.");
-    if (t->hashMismatch) {
+    if (!result.ok) {
+        report.Fail(selfEntry.path);
+        return -1;
+    }
+    if (!complete) {
+        report.Fail(selfEntry.path + u"\n\nThe reply ended before the whole file had arrived.");
+        return -1;
+    }
+    if (receiver.HashMismatch()) {
         // "Hashes mismatch!" has been shown; the old launcher stays in use.
-        ShowCouldNotUpdate(t);
+        report.Fail(std::nullopt);
         return -1;
     }
 
@@ -147,15 +123,18 @@ int ReplaceSelf(TDownloaderThread* t, File selfEntry)
         platform::FileHandle script;
         int error = 0;
         size_t written = 0;
-        if (!script.Create(scriptPath, error) || !script.Write(text.data(), text.size(), written, error))
-            return Fail(t, scriptPath + u"\n\n" + platform::ErrorText(error));
+        if (!script.Create(scriptPath, error) || !script.Write(text.data(), text.size(), written, error)) {
+            report.Fail(scriptPath + u"\n\n" + platform::ErrorText(error));
+            return -1;
+        }
     }
     // Started from our own current folder: the script's relative names are the installation's.
     std::u16string startError;
-    if (!platform::StartDetachedScript(scriptPath, u"", startError))
-        return Fail(t, scriptPath + u"\n\n" + startError);
+    if (!platform::StartDetachedScript(scriptPath, u"", startError)) {
+        report.Fail(scriptPath + u"\n\n" + startError);
+        return -1;
+    }
 
-    t->curl.reset();
     platform::RequestTerminate();
     return 1;
 }

@@ -1,19 +1,22 @@
 #pragma once
 // The launcher replacing itself when the manifest names a different executable: fetch the new
-// one through the normal transfer path, verify it, write the replacement script into the
+// one through the normal receiving path, verify it, write the replacement script into the
 // installation folder, start it detached and ask the application to end. Runs on the update
 // thread, between the manifest and the local check, before any checker thread exists.
 #include "file_utils.h"
 
 #include <string>
 
-class TDownloaderThread;
+class FileReceiver;
+class Request;
+class RunReporter;
 
 // 0: the running executable is current, the run goes on. 1: the replacement was started and the
-// application is ending; the shared transfer handle is already cleaned up and the run must
-// return at once. -1: nothing was replaced (the user has been told, status string 3 is shown);
-// the run goes to its final steps.
-int ReplaceSelf(TDownloaderThread* thread, File selfEntry);
+// application is ending; the run must return at once. -1: nothing was replaced (the user has been
+// told, status string 3 is shown); the run goes to its final steps. request is the run's shared
+// transfer handle.
+int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, const std::u16string& address,
+                File selfEntry);
 
 // "update.sh" or "update.bat", whichever the system runs.
 std::u16string UpdateScriptName();

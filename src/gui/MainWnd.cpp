@@ -1,6 +1,7 @@
 #include "MainWnd.h"
 
 #include "ALProgressBar.h"
+#include "FormRunWindow.h"
 #include "ImgBtn.h"
 #include "Label.h"
 #include "NewsPanel.h"
@@ -52,7 +53,8 @@ static void InitLayoutResources()
     Q_INIT_RESOURCE(MainWnd);
 }
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TMainForm>())
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent), runWindow(std::make_unique<FormRunWindow>(*this)), ui(std::make_unique<Ui::TMainForm>())
 {
     InitLayoutResources();
     ui->setupUi(this);
@@ -120,15 +122,8 @@ void TMainForm::StartUpdate(bool fullCheck)
     run.address = settings.address;
     run.gamePath = settings.gamePath;
     run.fullCheck = fullCheck;
-    run.statusLabel = lblStatus();
-    run.transferLabel = downloadStatus();
-    run.speedLabel = speedStatus();
-    run.fileBar = file_progress();
-    run.totalBar = total_progress();
-    run.startButton = StartBtn();
-    run.checkButton = FullCheckBtn();
-    run.strings = &langStrings;
-    auto next = std::make_unique<TDownloaderThread>(true, run, &taskbar, &SavedTimestamp());
+    run.window = runWindow.get();
+    auto next = std::make_unique<TDownloaderThread>(true, run, &SavedTimestamp());
     StopThread();
     thread = std::move(next);
     thread->Start();

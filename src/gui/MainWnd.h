@@ -27,6 +27,7 @@ namespace Ui {
 class TMainForm;
 }
 class TDownloaderThread;
+class IRunWindow;
 class NewsPanel;
 class TLabel;
 class TALProgressBar;
@@ -99,6 +100,7 @@ public:
     int language = 0;
     TPngPack pack;
     QImage hitMask; // 8 bits a pixel, window-sized; not black: a drag area
+    std::unique_ptr<IRunWindow> runWindow; // what the update runs see of this layer
     std::unique_ptr<TDownloaderThread> thread;
     std::unique_ptr<NewsPanel> browser;
     bool pageLoaded = false;

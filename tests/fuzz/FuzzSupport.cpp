@@ -16,28 +16,12 @@ void Fail(const char* what)
     std::abort();
 }
 
-QuietWindow::QuietWindow()
-{
-    std::vector<std::u16string> english(13, u"string");
-    english[4] = u"Downloading ";
-    english[11] = u"FILE IN USE!";
-    strings.Assign(english);
-}
-
-DownloadSettings QuietWindow::Settings(const std::u16string& address) const
+DownloadSettings QuietWindow::Settings(const std::u16string& address)
 {
     DownloadSettings settings;
     settings.address = address;
     settings.gamePath = u"game.exe";
-    auto* self = const_cast<QuietWindow*>(this);
-    settings.statusLabel = &self->status;
-    settings.transferLabel = &self->transfer;
-    settings.speedLabel = &self->speed;
-    settings.fileBar = &self->fileBar;
-    settings.totalBar = &self->totalBar;
-    settings.startButton = &self->start;
-    settings.checkButton = &self->check;
-    settings.strings = &self->strings;
+    settings.window = this;
     return settings;
 }
 

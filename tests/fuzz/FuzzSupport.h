@@ -1,14 +1,12 @@
 #pragma once
-// What the fuzz targets share: a quiet window for the update engine (controls that only keep
-// their last value, no second thread: without a dispatcher Synchronize runs in place), a message
+// What the fuzz targets share: a quiet window for the update engine (the headless window, no
+// second thread: without a dispatcher Synchronize runs in place), a message
 // sink that drops every box, a scratch folder made once per process, and a way to make the
 // running "executable" a file with a chosen resource bundle. One fuzz input at a time, one thread.
-#include "DownloaderThread.h"
-#include "platform/HeadlessControls.h"
-#include "platform/Controls.h"
+#include "DownloadSettings.h"
+#include "HeadlessWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
-#include "platform/StringList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,16 +36,11 @@ public:
     size_t count = 0;
 };
 
-// The controls and strings an update thread refers to.
-struct QuietWindow
+// The headless window, with no taskbar; without a dispatcher Synchronize runs in place.
+struct QuietWindow : HeadlessWindow
 {
-    QuietWindow();
-    DownloadSettings Settings(const std::u16string& address) const;
-
-    platform::HeadlessLabel status, transfer, speed;
-    platform::HeadlessBar fileBar, totalBar;
-    platform::HeadlessButton start, check;
-    platform::TStringList strings;
+    QuietWindow() { hasTaskbar = false; }
+    DownloadSettings Settings(const std::u16string& address);
 };
 
 // A folder under the system's temporary folder, made on first use and removed at exit.

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "Manifest.h"
-#include "Transfer.h"
+#include "ObjectAddress.h"
 #include "UpdateScript.h"
 #include "platform/Files.h"
 #include "platform/Text.h"

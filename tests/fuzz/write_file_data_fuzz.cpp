@@ -5,10 +5,9 @@
 #include "FuzzSupport.h"
 
 #include "BatchDownload.h"
-#include "Transfer.h"
-#include "platform/Clock.h"
+#include "DownloaderThread.h"
 
-#include <bzlib.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -75,9 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     // Held for the process, so that each run's own init and clean-up only count references.
-    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == 0;
+    static const TransferLibrary library;
     (void)inFolder;
-    (void)curlReady;
     if (size == 0)
         return 0;
 
@@ -87,13 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<File> list = FixedList();
     CreateFolders(list);
     static double savedTimestamp = 0;
-    TDownloaderThread thread(true, window.Settings(u"http://127.0.0.1:9/"), nullptr, &savedTimestamp);
-    thread.currentFile = list.data();
-    thread.received = 0;
-    thread.toFetch = 0;
+    TDownloaderThread thread(true, window.Settings(u"http://127.0.0.1:9/"), &savedTimestamp);
+    FileReceiver& receiver = thread.receiver;
+    int64_t toFetch = 0;
     for (const File& f : list)
-        thread.toFetch += f.size;
-    thread.sampleTime = platform::QueryPerformanceCounter();
+        toFetch += f.size;
+    receiver.Begin(list.data(), toFetch);
+    thread.report.StartSampling();
 
     const File* const endMarker = &list.back();
     for (size_t pos = 0; pos < body.size();) {
@@ -102,19 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t step = pos < 4096 ? chunkSize : std::max<size_t>(chunkSize, 16384);
         const size_t n = std::min(step, body.size() - pos);
         std::string chunk = body.substr(pos, n);
-        thread.lastBzResult = BZ_OK;
-        const size_t taken = WriteFileData(chunk.data(), 1, n, &thread);
+        receiver.ClearBzResult();
+        size_t taken = 0;
+        try {
+            taken = receiver.WriteFileData(chunk.data(), n);
+        } catch (const std::exception&) {
+            // What the request wrapper would keep for the caller: the request ends.
+        }
         fuzz::Check(taken == n || taken == 0, "a chunk taken in part");
-        fuzz::Check(thread.currentFile >= list.data() && thread.currentFile <= endMarker, "left the list");
+        fuzz::Check(receiver.currentFile >= list.data() && receiver.currentFile <= endMarker, "left the list");
         pos += n;
         if (taken == n)
             continue;
-        thread.callbackError = nullptr;
         // Only a text reply is asked for again; anything else ends the request and the run.
-        if (thread.lastBzResult != BZ_DATA_ERROR_MAGIC)
+        if (!receiver.NotBzip2())
             break;
     }
-    fuzz::Check(thread.received >= 0 && thread.received <= static_cast<int64_t>(body.size()), "received out of range");
-    thread.file.Close();
+    fuzz::Check(receiver.Received() >= 0 && receiver.Received() <= static_cast<int64_t>(body.size()),
+                "received out of range");
+    receiver.End();
     return 0;
 }

@@ -5,12 +5,15 @@
 // published state. The faulted run goes in a child process: a failed download ends the process.
 #include "support/EngineRig.h"
 #include "support/PhpServer.h"
-#include "support/RunHarness.h"
+#include "support/EngineRig.h"
 #include "support/TempTree.h"
 #include "support/TestPublisher.h"
 
 #include "StateFile.h"
-#include "Transfer.h"
+#include "LocalHash.h"
+#include "ObjectAddress.h"
+#include "Receiver.h"
+#include "StatusTexts.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -237,7 +240,7 @@ TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
             if (row.fileSizeLimit && !platform::LimitFileSize(row.fileSizeLimit))
                 std::_Exit(12);
             SetStallSeconds(kStallSeconds);
-            RunHarness harness;
+            EngineRig harness;
             BoxFile boxes(boxesFile);
             harness.savedTimestamp = ReadStateFile(u"game.exe");
             const bool ended = harness.Run(base, false, 60);
@@ -265,7 +268,7 @@ TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
         row.repair(*this);
     server->ClearFaults();
     Publish(served.Path(), game);
-    RunHarness next;
+    EngineRig next;
     next.savedTimestamp = ReadStateFile(u"game.exe");
     ASSERT_TRUE(next.Run(base, false, 60));
     for (const auto& m : next.messages.Messages())

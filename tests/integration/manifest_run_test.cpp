@@ -2,34 +2,19 @@
 #include "Manifest.h"
 #include "support/Bzip2Util.h"
 #include "support/PhpServer.h"
-#include "support/RunHarness.h"
+#include "support/EngineRig.h"
 #include "support/TempTree.h"
 
 #include "platform/Process.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 namespace {
-
-std::string Md5Hex(const std::string& data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -48,7 +33,7 @@ protected:
     TempTree install;
     ScopedCurrentDir cwd{install.Path()};
     PhpServer server{site.Path()};
-    RunHarness h;
+    EngineRig h;
 
     // Serves an entry's content as its object and returns its manifest element.
     std::string Publish(const std::string& element, const std::string& path, const std::string& content,
@@ -81,7 +66,7 @@ TEST_F(ManifestRun, ReadsEveryKindOfEntryExactly)
 
     ASSERT_TRUE(h.Run(server.BaseUrl()));
     EXPECT_EQ(server.Count("GET", "files.xml"), 1u);
-    EXPECT_EQ(h.thread->manifestBody, manifest);
+    EXPECT_EQ(h.Thread().manifestBody, manifest);
 
     // The bars took the manifest's length from its header before the body came.
     auto totalMax = h.log.With("total.max=");
@@ -93,7 +78,7 @@ TEST_F(ManifestRun, ReadsEveryKindOfEntryExactly)
 
     FileSet files;
     File selfEntry;
-    ASSERT_TRUE(ParseManifest(h.thread->manifestBody, files, selfEntry));
+    ASSERT_TRUE(ParseManifest(h.Thread().manifestBody, files, selfEntry));
     EXPECT_EQ(selfEntry.size, 9);
     std::vector<std::u16string> paths;
     for (const File& f : files)

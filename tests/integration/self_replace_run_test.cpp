@@ -3,7 +3,7 @@
 // hands the window back when the new launcher cannot be fetched.
 #include "SelfReplace.h"
 #include "support/PhpServer.h"
-#include "support/RunHarness.h"
+#include "support/EngineRig.h"
 #include "support/SelfUpdateRig.h"
 
 #include "platform/Process.h"
@@ -18,7 +18,7 @@ class SelfReplaceRun : public ::testing::Test
 {
 protected:
     SelfUpdateRig rig;
-    RunHarness h;
+    EngineRig h;
 };
 
 TEST_F(SelfReplaceRun, CurrentLauncherGoesOnToTheFiles)

@@ -1,11 +1,11 @@
 // An update run against an address where nothing listens.
-#include "support/RunHarness.h"
+#include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
 
 TEST(UpdateRun, ServerDownShowsTheFailureAndHandsTheWindowBack)
 {
-    RunHarness h;
+    EngineRig h;
     h.start.enabled = h.check.enabled = false;
     ASSERT_TRUE(h.Run("http://127.0.0.1:1/"));
 

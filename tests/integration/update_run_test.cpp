@@ -6,6 +6,7 @@
 #include "support/TestPublisher.h"
 
 #include "BatchDownload.h"
+#include "FileList.h"
 #include "LocalCheck.h"
 #include "Manifest.h"
 #include "Publish.h"
@@ -128,9 +129,9 @@ public:
         File self;
         EXPECT_TRUE(ParseManifest(body, set, self));
         std::vector<File> list(set.begin(), set.end());
-        CheckLocalFiles(&rig.Thread(), list, false, 0);
+        rig.CheckLocalFiles(list, false, 0);
         MoveBigFilesFirst(list);
-        return DownloadFiles(&rig.Thread(), list);
+        return rig.DownloadFiles(list);
     }
 
     static double StateValue(const fs::path& file)
@@ -205,8 +206,8 @@ TEST_P(UpdateRunFrom, BringsTheInstallationToThePublishedState)
     EXPECT_EQ(rig.fileBar.position, 1);
     EXPECT_EQ(rig.totalBar.max, 1);
     EXPECT_EQ(rig.log.With("taskbar.state=").back(), "taskbar.state=0");
-    EXPECT_TRUE(rig.startButton.enabled);
-    EXPECT_TRUE(rig.checkButton.enabled);
+    EXPECT_TRUE(rig.start.enabled);
+    EXPECT_TRUE(rig.check.enabled);
     EXPECT_FALSE(rig.transfer.visible);
 }
 
@@ -446,8 +447,8 @@ TEST_F(UpdateRun, AStateFileThatCannotBeWrittenEndsTheRunThroughItsErrorDisplay)
         << rig.Texts()[0];
     EXPECT_EQ(rig.savedTimestamp, 0);
     // No final steps: the buttons stay disabled.
-    EXPECT_FALSE(rig.startButton.enabled);
-    EXPECT_FALSE(rig.checkButton.enabled);
+    EXPECT_FALSE(rig.start.enabled);
+    EXPECT_FALSE(rig.check.enabled);
 }
 
 TEST_F(UpdateRun, AStopRequestBeforeTheCheckFetchesNothing)
@@ -459,7 +460,7 @@ TEST_F(UpdateRun, AStopRequestBeforeTheCheckFetchesNothing)
     EXPECT_TRUE(ObjectGets().empty());
     EXPECT_TRUE(Posts().empty());
     EXPECT_TRUE(fs::is_empty(inst));
-    EXPECT_TRUE(rig.startButton.enabled);
+    EXPECT_TRUE(rig.start.enabled);
 }
 
 // Faults on the way: each shows its boxes, writes nothing outside the installation, and fails
@@ -503,7 +504,7 @@ TEST_P(UpdateRunFault, ShowsItsMessageAndWritesNothingOutside)
     EXPECT_EQ(rig.Captions(), c.captions);
     if (!c.succeeds) {
         EXPECT_EQ(rig.status.caption, u"Could not update files");
-        EXPECT_FALSE(rig.Thread().file.IsOpen());
+        EXPECT_FALSE(rig.Receiver().OutputOpen());
     }
     ExpectNothingOutside();
 }

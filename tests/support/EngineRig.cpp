@@ -1,6 +1,8 @@
 #include "EngineRig.h"
 
 #include "BatchDownload.h"
+#include "LocalCheck.h"
+#include "SelfReplace.h"
 
 #include <openssl/evp.h>
 
@@ -8,27 +10,8 @@
 #include <cstdio>
 #include <thread>
 
-std::vector<std::u16string> EnglishStrings()
+EngineRig::EngineRig(std::u16string address, bool fullCheck, std::u16string gamePath)
 {
-    return {u"TrajanPro|Trajan Pro",
-            u"Checking files, please wait...",
-            u"Checking ",
-            u"Could not update files",
-            u"Downloading ",
-            u"Extracting ",
-            u"You may start the game",
-            u"All files are up to date",
-            u"Downloading updates list",
-            u"Update Failed",
-            u"Loading...",
-            u"FILE IN USE!\n\nYour game is running or file is being used by a different application. Please close the "
-            u"game first and try again!",
-            u"Path is case-sensitive - try to correct it."};
-}
-
-EngineRig::EngineRig(std::u16string address, bool fullCheck, std::u16string gamePath) : log(&gui)
-{
-    strings.Assign(EnglishStrings());
     NewThread(std::move(address), fullCheck, std::move(gamePath));
 }
 
@@ -38,23 +21,46 @@ EngineRig::~EngineRig()
     gui.Drain();
 }
 
-void EngineRig::NewThread(std::u16string address, bool fullCheck, std::u16string gamePath)
+DownloadSettings EngineRig::Settings(std::u16string address, bool fullCheck, std::u16string gamePath)
 {
-    thread.reset();
     DownloadSettings settings;
     settings.address = std::move(address);
     settings.gamePath = std::move(gamePath);
     settings.fullCheck = fullCheck;
-    settings.statusLabel = &status;
-    settings.transferLabel = &transfer;
-    settings.speedLabel = &speed;
-    settings.fileBar = &fileBar;
-    settings.totalBar = &totalBar;
-    settings.startButton = &startButton;
-    settings.checkButton = &checkButton;
-    settings.strings = &strings;
-    thread = std::make_unique<TDownloaderThread>(true, settings, &taskbar, &savedTimestamp);
-    thread->curl.reset(curl_easy_init());
+    settings.window = &window;
+    return settings;
+}
+
+void EngineRig::NewThread(std::u16string address, bool fullCheck, std::u16string gamePath)
+{
+    thread.reset();
+    thread = std::make_unique<TDownloaderThread>(true, Settings(std::move(address), fullCheck, std::move(gamePath)),
+                                                 &savedTimestamp);
+}
+
+bool EngineRig::DownloadFiles(std::vector<File>& list)
+{
+    int64_t toFetch = 0;
+    for (const File& entry : list)
+        toFetch += entry.size;
+    const DownloadSettings& p = thread->params;
+    return ::DownloadFiles(Report(), Receiver(), request, {p.address, p.gamePath, toFetch}, list);
+}
+
+int EngineRig::ReplaceSelf(const File& selfEntry)
+{
+    return ::ReplaceSelf(Report(), Receiver(), request, thread->params.address, selfEntry);
+}
+
+int64_t EngineRig::CheckLocalFiles(std::vector<File>& list, bool quick, double saved, unsigned workers)
+{
+    return ::CheckLocalFiles(Report(), *thread, list, quick, saved, workers);
+}
+
+bool EngineRig::Run(const std::string& address, bool fullCheck, int seconds)
+{
+    NewThread(std::u16string(address.begin(), address.end()), fullCheck);
+    return RunAndWait(seconds);
 }
 
 bool EngineRig::RunAndWait(int seconds)

@@ -1,15 +1,15 @@
 #pragma once
-// A window for the update engine in tests: recording labels, bars, buttons and taskbar that may
-// only be touched on a real second GUI thread, the English interface strings, a message recorder,
-// and an update thread made over them (suspended; a test either calls its steps directly or starts
-// it). Declared in the order that lets the thread go first and the GUI thread drain before the
-// controls go.
+// An update run in a test: the headless window, touched only on a real second GUI thread and
+// recording every change in log, a message recorder, and an update thread made over them
+// (suspended; a test either calls its steps directly on the thread's parts or runs it whole).
+// Declared in the order that lets the thread go first and the GUI thread drain before the window
+// goes.
+#include "EventLog.h"
 #include "GuiThread.h"
+#include "HeadlessWindow.h"
 #include "MessageRecorder.h"
-#include "RecordingControls.h"
 
 #include "DownloaderThread.h"
-#include "platform/StringList.h"
 
 #include <memory>
 #include <string>
@@ -22,42 +22,49 @@ public:
                        std::u16string gamePath = u"game.exe");
     ~EngineRig();
 
-    // The update thread, created suspended with a transfer handle of its own.
+    DownloadSettings Settings(std::u16string address, bool fullCheck = false, std::u16string gamePath = u"game.exe");
+    // The update thread, created suspended.
     TDownloaderThread& Thread() { return *thread; }
+    // Its parts, for tests of one step. Request() is a transfer handle made for the test.
+    RunReporter& Report() { return thread->report; }
+    FileReceiver& Receiver() { return thread->receiver; }
+    Request& SharedRequest() { return request; }
+    // The steps on the thread's parts and the rig's transfer handle; toFetch is the list's sum.
+    bool DownloadFiles(std::vector<File>& list);
+    int ReplaceSelf(const File& selfEntry);
+    int64_t CheckLocalFiles(std::vector<File>& list, bool quick, double savedTimestamp, unsigned workers = 0);
     // Replaces the thread (for a new run with other settings).
     void NewThread(std::u16string address, bool fullCheck, std::u16string gamePath = u"game.exe");
 
     // Starts the run and waits for it with a deadline; false when it did not end in time.
     bool RunAndWait(int seconds = 60);
+    // A new run against address, started and waited for.
+    bool Run(const std::string& address, bool fullCheck = false, int seconds = 120);
 
     std::vector<std::string> Texts() const;    // message box texts, in order
     std::vector<std::string> Captions() const; // message box captions, in order
 
-    EventLog log;
-    RecordingLabel status{log, "status"};
-    RecordingLabel transfer{log, "transfer"};
-    RecordingLabel speed{log, "speed"};
-    RecordingProgressBar fileBar{log, "file"};
-    RecordingProgressBar totalBar{log, "total"};
-    RecordingButton startButton{log, "start"};
-    RecordingButton checkButton{log, "check"};
-    RecordingTaskbar taskbarControl{log};
-    platform::ITaskbarList3* taskbar = &taskbarControl;
-    platform::TStringList strings;
+    GuiThread gui;
+    EventLog log{&gui};
+    HeadlessWindow window{[this](const std::string& event) { log.Add(event); }};
+    HeadlessWindow::Label& status = window.status;
+    HeadlessWindow::Label& transfer = window.transfer;
+    HeadlessWindow::Label& speed = window.speed;
+    HeadlessWindow::Bar& fileBar = window.fileBar;
+    HeadlessWindow::Bar& totalBar = window.totalBar;
+    HeadlessWindow::Button& start = window.start;
+    HeadlessWindow::Button& check = window.check;
     MessageRecorder messages;
     double savedTimestamp = 0;
 
 private:
-    GuiThread gui;
+    Request request;
     std::unique_ptr<TDownloaderThread> thread;
 
 public:
     EngineRig(const EngineRig&) = delete;
     EngineRig& operator=(const EngineRig&) = delete;
 };
-
-// The English strings 0 to 12 of the interface.
-std::vector<std::u16string> EnglishStrings();
 
 // Test data helpers.
 std::string Md5Hex(const std::string& content);

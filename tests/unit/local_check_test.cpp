@@ -81,7 +81,7 @@ TEST_P(LocalCheckWorkers, KeepsWhatTheDecisionTableFetchesForQuickAndFullChecks)
 {
     for (bool quick : {true, false}) {
         std::vector<File> list = TableList();
-        CheckLocalFiles(&rig.Thread(), list, quick, kSaved, GetParam());
+        const int64_t fetch = rig.CheckLocalFiles(list, quick, kSaved, GetParam());
 
         std::vector<std::string> expected;
         int64_t toFetch = 0;
@@ -99,7 +99,7 @@ TEST_P(LocalCheckWorkers, KeepsWhatTheDecisionTableFetchesForQuickAndFullChecks)
         std::sort(got.begin() + 1, got.end());
         std::sort(expected.begin() + 1, expected.end());
         EXPECT_EQ(got, expected) << (quick ? "quick" : "full");
-        EXPECT_EQ(rig.Thread().toFetch, toFetch);
+        EXPECT_EQ(fetch, toFetch);
     }
     EXPECT_TRUE(rig.messages.Messages().empty());
 }
@@ -113,23 +113,22 @@ TEST_F(LocalCheck, MovesCriticalEntriesToTheFrontByExchange)
     for (const char* name : {"a", "c1", "b", "c2", "d"})
         list.push_back(
             File(name[0] == 'c', false, platform::FromUtf8(std::string("sub dir\\") + name), Md5Hex("x"), 5, 0));
-    CheckLocalFiles(&rig.Thread(), list, false, 0, 2);
+    rig.CheckLocalFiles(list, false, 0, 2);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"c1", "c2", "b", "a", "d", "<end>"}));
 
     // All critical: the scan runs to the end and the order stays.
     std::vector<File> all;
     for (const char* name : {"x", "y"})
         all.push_back(File(true, false, platform::FromUtf8(std::string("sub dir\\") + name), Md5Hex("x"), 5, 0));
-    CheckLocalFiles(&rig.Thread(), all, false, 0, 2);
+    rig.CheckLocalFiles(all, false, 0, 2);
     EXPECT_EQ(Names(all), (std::vector<std::string>{"x", "y", "<end>"}));
 }
 
 TEST_F(LocalCheck, ShowsItsProgressAndLeavesAnEmptyListEmpty)
 {
     std::vector<File> list;
-    CheckLocalFiles(&rig.Thread(), list, false, 0, 3);
+    EXPECT_EQ(rig.CheckLocalFiles(list, false, 0, 3), 0);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(rig.Thread().toFetch, 0);
     EXPECT_EQ(rig.log.With("status.caption="),
               (std::vector<std::string>{"status.caption=Checking files, please wait...", "status.caption="}));
     EXPECT_EQ(rig.status.tag, 1);
@@ -137,7 +136,7 @@ TEST_F(LocalCheck, ShowsItsProgressAndLeavesAnEmptyListEmpty)
     rig.log.Clear();
     std::vector<File> table = TableList();
     const auto n = static_cast<int64_t>(table.size());
-    CheckLocalFiles(&rig.Thread(), table, false, 0, 2);
+    rig.CheckLocalFiles(table, false, 0, 2);
     EXPECT_EQ(rig.log.With("total.max="), (std::vector<std::string>{"total.max=" + std::to_string(n)}));
     // Every entry's index reached the bar; the last one is the end marker's, n.
     const auto positions = rig.log.With("total.position=");
@@ -150,7 +149,7 @@ TEST_F(LocalCheck, AnEntryWithoutSizeIsSkippedWithAWarningAndTheRestIsStillCheck
     std::vector<File> list = TableList();
     File noSize(false, false, u"sub dir\\aaa_no_size", Md5Hex("same"), 0, 0);
     list.insert(list.begin(), noSize);
-    CheckLocalFiles(&rig.Thread(), list, false, kSaved, 2);
+    rig.CheckLocalFiles(list, false, kSaved, 2);
 
     std::vector<std::string> got = Names(list);
     EXPECT_EQ(std::count(got.begin(), got.end(), "aaa_no_size"), 0);
@@ -167,7 +166,7 @@ TEST_F(LocalCheck, AStopRequestLeavesTheListAsItWas)
     std::vector<File> list = TableList();
     const std::vector<std::string> before = Names(list);
     rig.Thread().Terminate();
-    CheckLocalFiles(&rig.Thread(), list, false, 0, 2);
+    rig.CheckLocalFiles(list, false, 0, 2);
     EXPECT_EQ(Names(list), before);
     EXPECT_TRUE(rig.log.Events().empty());
 }

@@ -6,6 +6,7 @@
 
 #include "BatchDownload.h"
 #include "DownloaderThread.h"
+#include "FileList.h"
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
@@ -111,10 +112,8 @@ TEST(DownloadFiles, WithNothingToFetchShowsAllUpToDateAndSendsNothing)
     // Nothing listens at this address: any request would fail the download.
     EngineRig rig(u"http://127.0.0.1:9/");
     std::vector<File> list;
-    rig.Thread().hashMismatch = true;
-    EXPECT_TRUE(DownloadFiles(&rig.Thread(), list));
-    rig.Thread().WaitFor();
-    EXPECT_FALSE(rig.Thread().hashMismatch);
+    EXPECT_TRUE(rig.DownloadFiles(list));
+    EXPECT_FALSE(rig.Receiver().HashMismatch());
     EXPECT_EQ(rig.status.tag, 7);
     EXPECT_EQ(rig.status.caption, u"All files are up to date");
     EXPECT_TRUE(rig.messages.Messages().empty());

@@ -4,7 +4,7 @@
 #include "SelfReplace.h"
 #include "support/Bzip2Util.h"
 #include "support/PhpServer.h"
-#include "support/RunHarness.h"
+#include "support/EngineRig.h"
 #include "support/SelfUpdateRig.h"
 
 #include "platform/Process.h"
@@ -25,9 +25,8 @@ class ReplaceSelfTest : public ::testing::Test
 protected:
     int Replace(const File& self, const std::string& base)
     {
-        thread = std::make_unique<TDownloaderThread>(true, h.Settings(base), &h.taskbar, &h.savedTimestamp);
-        thread->curl.reset(curl_easy_init());
-        const int result = ReplaceSelf(thread.get(), self);
+        h.NewThread(platform::FromUtf8(base), false);
+        const int result = h.ReplaceSelf(self);
         h.gui.Drain();
         return result;
     }
@@ -49,8 +48,9 @@ protected:
     }
 
     SelfUpdateRig rig;
-    RunHarness h;
-    std::unique_ptr<TDownloaderThread> thread;
+    EngineRig h;
+
+    std::string Fetched() { return h.SharedRequest().LastAddress(); }
 };
 
 TEST_F(ReplaceSelfTest, OwnDigestEqualToTheManifestsGoesOnWithoutARequest)
@@ -58,7 +58,7 @@ TEST_F(ReplaceSelfTest, OwnDigestEqualToTheManifestsGoesOnWithoutARequest)
     const File self = SelfUpdateRig::SelfEntry(u"tool.exe", "old launcher");
     // Nothing listens there: a request would fail and show a box.
     EXPECT_EQ(Replace(self, PhpServer::DeadAddress()), 0);
-    EXPECT_TRUE(thread->objectUrl.empty());
+    EXPECT_TRUE(Fetched().empty());
     EXPECT_TRUE(h.messages.Messages().empty());
     EXPECT_TRUE(h.log.Events().empty());
     ExpectNothingStarted();
@@ -71,7 +71,7 @@ TEST_F(ReplaceSelfTest, BareNameGoesBesideTheRunningFileAndIsRenamedByTheScript)
 
     EXPECT_EQ(rig.install.Read("tool.exe"), "old launcher");
     EXPECT_EQ(rig.install.Read("tool.exe.new"), kNew);
-    EXPECT_EQ(thread->objectUrl, rig.FileBase() + "tool.exe.bz2");
+    EXPECT_EQ(Fetched(), rig.FileBase() + "tool.exe.bz2");
     EXPECT_EQ(h.status.tag, -4);
     EXPECT_EQ(h.status.caption, u"Downloading tool.exe");
     EXPECT_TRUE(h.messages.Messages().empty());
@@ -89,9 +89,8 @@ TEST_F(ReplaceSelfTest, BareNameGoesBesideTheRunningFileAndIsRenamedByTheScript)
     EXPECT_EQ(starts[0].scriptPath, platform::FromUtf8((rig.install.Path() / "update.sh").string()));
     EXPECT_EQ(starts[0].workingDirectory, u"");
     EXPECT_EQ(rig.terminate.Count(), 1);
-    // Cleaned up for good: the run returns at once.
-    EXPECT_EQ(thread->curl, nullptr);
-    EXPECT_EQ(thread->currentFile, nullptr);
+    // The receiver holds no list: the run returns at once.
+    EXPECT_EQ(h.Receiver().currentFile, nullptr);
 }
 
 TEST_F(ReplaceSelfTest, FolderPathIsFetchedWithItsSlashEncodedAndWrittenToThePathItself)
@@ -100,7 +99,7 @@ TEST_F(ReplaceSelfTest, FolderPathIsFetchedWithItsSlashEncodedAndWrittenToThePat
     const File self = rig.Publish(u"bin\\tool.exe", kNew);
     ASSERT_EQ(Replace(self, rig.FileBase()), 1);
 
-    EXPECT_EQ(thread->objectUrl, rig.FileBase() + "bin%2Ftool.exe.bz2");
+    EXPECT_EQ(Fetched(), rig.FileBase() + "bin%2Ftool.exe.bz2");
     EXPECT_EQ(rig.install.Read("bin/tool.exe"), kNew);
     EXPECT_FALSE(rig.install.Exists("bin/tool.exe.new"));
     EXPECT_FALSE(rig.install.Exists("tool.exe.new"));
@@ -150,7 +149,6 @@ TEST_F(ReplaceSelfTest, DigestMismatchKeepsTheOldLauncher)
     EXPECT_EQ(boxes[0].caption, "tool.exe");
     ExpectCouldNotUpdate();
     EXPECT_EQ(rig.install.Read("tool.exe"), "old launcher");
-    EXPECT_NE(thread->curl, nullptr); // still the run's, for its final steps
 }
 
 // Every way the new file can fail to arrive whole ends as a failed fetch, with the path shown.
@@ -182,8 +180,8 @@ TEST_F(ReplaceSelfTest, FetchThatDoesNotBringTheWholeFileIsAFailure)
         EXPECT_EQ(boxes.back().text.substr(0, 8), "tool.exe");
         EXPECT_EQ(boxes.back().icon, platform::MsgIcon::Error);
         ExpectCouldNotUpdate();
-        EXPECT_EQ(thread->currentFile, nullptr);
-        EXPECT_FALSE(thread->file.IsOpen());
+        EXPECT_EQ(h.Receiver().currentFile, nullptr);
+        EXPECT_FALSE(h.Receiver().OutputOpen());
     }
 }
 
@@ -238,7 +236,7 @@ TEST_F(ReplaceSelfTest, HostileSelfPathsAreRefusedAndNoScriptIsWritten)
         h.messages.Clear();
         File self = SelfUpdateRig::SelfEntry(path, kNew);
         EXPECT_EQ(Replace(self, rig.FileBase()), -1);
-        EXPECT_TRUE(thread->objectUrl.empty()) << "fetched " << thread->objectUrl;
+        EXPECT_TRUE(Fetched().empty()) << "fetched " << Fetched();
         const auto boxes = h.messages.Messages();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Unable to download...");
@@ -257,11 +255,10 @@ TEST(ReplaceSelf, RunningFileNameTheScriptCannotCarryIsRefused)
     for (const std::string exe : {"it's.exe", "a\\b.exe", "-tool"}) {
         SCOPED_TRACE(exe);
         SelfUpdateRig rig(exe);
-        RunHarness h;
+        EngineRig h;
         const File self = rig.Publish(u"tool.exe", kNew);
-        TDownloaderThread thread(true, h.Settings(rig.FileBase()), &h.taskbar, &h.savedTimestamp);
-        thread.curl.reset(curl_easy_init());
-        EXPECT_EQ(ReplaceSelf(&thread, self), -1);
+        h.NewThread(platform::FromUtf8(rig.FileBase()), false);
+        EXPECT_EQ(h.ReplaceSelf(self), -1);
         h.gui.Drain();
         // (A "\\" in the name also keeps it from being hashed; that box comes first.)
         const auto boxes = h.messages.Messages();

@@ -1,5 +1,6 @@
 #include "DownloaderThread.h"
-#include "support/RunHarness.h"
+#include "StatusTexts.h"
+#include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,13 @@ using Events = std::vector<std::string>;
 class StatusReport : public ::testing::Test
 {
 protected:
-    RunHarness h;
-    TDownloaderThread thread{true, h.Settings("http://127.0.0.1:1/"), &h.taskbar, &h.savedTimestamp};
+    EngineRig h;
+    PendingStatus status;
 
     Events Apply()
     {
         h.log.Clear();
-        h.gui.Synchronize([this] { ApplyStatus(&thread); });
+        h.gui.Synchronize([this] { ApplyStatus(status, h.window); });
         return h.log.Events();
     }
 };
@@ -22,7 +23,7 @@ protected:
 TEST_F(StatusReport, AppliesMembersInFixedOrderWithTaskbarSeeingTheOldMaximum)
 {
     h.totalBar.max = 50;
-    thread.status.SetSpeedText(u"3 KB/s")
+    status.SetSpeedText(u"3 KB/s")
         .SetTransferText(u"t")
         .SetStatusText(u"s")
         .SetTotalMax(200)
@@ -36,25 +37,23 @@ TEST_F(StatusReport, AppliesMembersInFixedOrderWithTaskbarSeeingTheOldMaximum)
 
 TEST_F(StatusReport, ChangesOnlyWhatWasSet)
 {
-    thread.status.SetSpeedText(u"1 B/s");
+    status.SetSpeedText(u"1 B/s");
     EXPECT_EQ(Apply(), (Events{"speed.caption=1 B/s"}));
 }
 
 TEST_F(StatusReport, NoTaskbarMeansOnlyTheBar)
 {
-    h.taskbar = nullptr;
-    thread.status.SetTotalPosition(3);
+    h.window.hasTaskbar = false;
+    status.SetTotalPosition(3);
     EXPECT_EQ(Apply(), (Events{"total.position=3"}));
 }
 
 TEST_F(StatusReport, ButtonsFollowTheFinishedFlag)
 {
-    thread.finished = false;
-    h.gui.Synchronize([this] { ApplyButtons(&thread); });
+    h.gui.Synchronize([this] { ApplyButtons(h.window, false); });
     EXPECT_FALSE(h.start.enabled);
     EXPECT_FALSE(h.check.enabled);
-    thread.finished = true;
-    h.gui.Synchronize([this] { ApplyButtons(&thread); });
+    h.gui.Synchronize([this] { ApplyButtons(h.window, true); });
     EXPECT_TRUE(h.start.enabled);
     EXPECT_TRUE(h.check.enabled);
 }
@@ -72,12 +71,12 @@ TEST(SpeedText, UsesDecimalThresholdsAndRounds)
 TEST(DownloaderThread, AddressWithoutTrailingSlashEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    RunHarness h;
+    EngineRig h;
     auto construct = [&] {
         platform::SetMessageSink(nullptr); // the box's text goes to standard error
-        TDownloaderThread(true, h.Settings("http://127.0.0.1:1/game"), &h.taskbar, &h.savedTimestamp);
+        TDownloaderThread(true, h.Settings(u"http://127.0.0.1:1/game"), &h.savedTimestamp);
     };
     EXPECT_EXIT(construct(),
                 ::testing::ExitedWithCode(1), "Address is not ending with \"/\"! \\(Did you use Packforge\\?\\)");
-    TDownloaderThread accepted(true, h.Settings("http://127.0.0.1:1/game/"), &h.taskbar, &h.savedTimestamp);
+    TDownloaderThread accepted(true, h.Settings(u"http://127.0.0.1:1/game/"), &h.savedTimestamp);
 }

@@ -3,7 +3,10 @@
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
 
-#include "Transfer.h"
+#include "LocalHash.h"
+#include "ObjectAddress.h"
+#include "Receiver.h"
+#include "StatusTexts.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 
@@ -37,19 +40,19 @@ protected:
     EngineRig rig;
     std::vector<File> list;
 
-    TDownloaderThread& T() { return rig.Thread(); }
+    FileReceiver& R() { return rig.Receiver(); }
+    int64_t toFetch = 0;
 
     // Sets the list (the end marker is added) and the state a download starts from.
     void Expect(std::vector<File> entries)
     {
         list = std::move(entries);
         list.push_back(File());
-        T().currentFile = list.data();
-        T().received = 0;
-        T().toFetch = 0;
+        toFetch = 0;
         for (const File& f : list)
-            T().toFetch += f.size;
-        T().sampleTime = platform::QueryPerformanceCounter();
+            toFetch += f.size;
+        R().Begin(list.data(), toFetch);
+        rig.Report().StartSampling();
     }
 
     // Feeds body in chunks of chunkSize; returns false at the first chunk that was refused.
@@ -58,13 +61,13 @@ protected:
         for (size_t pos = 0; pos < body.size(); pos += chunkSize) {
             const size_t n = std::min(chunkSize, body.size() - pos);
             std::string chunk = body.substr(pos, n);
-            if (WriteFileData(chunk.data(), 1, n, &T()) != n)
+            if (R().WriteFileData(chunk.data(), n) != n)
                 return false;
         }
         return true;
     }
 
-    size_t Index() { return static_cast<size_t>(rig.Thread().currentFile - list.data()); }
+    size_t Index() { return static_cast<size_t>(R().currentFile - list.data()); }
 };
 
 class ReceiverChunks : public Receiver, public ::testing::WithParamInterface<size_t>
@@ -83,10 +86,10 @@ TEST_P(ReceiverChunks, SplitsOneBodyIntoItsObjectsWhereverTheChunksEnd)
     EXPECT_EQ(tree.Read("dir/b.txt"), b);
     EXPECT_EQ(tree.Read("dir/c d é.bin"), c);
     EXPECT_EQ(Index(), 3u); // on the end marker
-    EXPECT_FALSE(T().file.IsOpen());
-    EXPECT_FALSE(T().hashMismatch);
+    EXPECT_FALSE(R().OutputOpen());
+    EXPECT_FALSE(R().HashMismatch());
     EXPECT_TRUE(rig.messages.Messages().empty());
-    EXPECT_EQ(T().received, T().toFetch);
+    EXPECT_EQ(R().Received(), toFetch);
 }
 
 // One byte at a time, a few bytes, a typical transfer chunk, and the whole body in one call.
@@ -111,7 +114,7 @@ TEST_F(Receiver, SkipsEntriesWithoutSizeAndReportsEachFileAsItStarts)
     EXPECT_EQ(captions.front(), "status.caption=Downloading a.txt");
     EXPECT_EQ(captions.back(), "status.caption=Downloading c.txt");
     EXPECT_EQ(rig.log.With("file.max=").front(), "file.max=" + std::to_string(list[0].size));
-    EXPECT_EQ(rig.totalBar.position, T().received);
+    EXPECT_EQ(rig.totalBar.position, R().Received());
     EXPECT_EQ(rig.transfer.caption, u"0 MB of 0 MB (100%)");
 }
 
@@ -125,14 +128,14 @@ TEST_F(Receiver, KeepsATextReplyForTheCallerWithoutAMessage)
     std::string body = Bzip2(a) + text;
     EXPECT_FALSE(Feed(body, body.size()));
 
-    EXPECT_EQ(T().lastBzResult, BZ_DATA_ERROR_MAGIC);
+    EXPECT_EQ(R().NotBzip2(), true);
     EXPECT_TRUE(rig.messages.Messages().empty());
-    EXPECT_EQ(T().serverMessage, platform::FromAnsi(body));
+    EXPECT_EQ(R().ServerMessage(), platform::FromAnsi(body));
     EXPECT_EQ(tree.Read("a.bin"), a);
     EXPECT_EQ(Index(), 1u);
     // The next file stays open for a repeated request, and what came before the text is counted.
-    EXPECT_TRUE(T().file.IsOpen());
-    EXPECT_EQ(T().received, static_cast<int64_t>(body.size() - text.size()));
+    EXPECT_TRUE(R().OutputOpen());
+    EXPECT_EQ(R().Received(), static_cast<int64_t>(body.size() - text.size()));
 
     // The repeat carries on with the same entry.
     ASSERT_TRUE(Feed(Bzip2("b")));
@@ -144,8 +147,8 @@ TEST_F(Receiver, ATextReplyBeforeAnyDataLetsTheRepeatStartTheFirstFileAfresh)
 {
     Expect({EntryFor(u"a.txt", "aaa")});
     EXPECT_FALSE(Feed("Missing a.txt.bz2"));
-    EXPECT_EQ(T().received, 0);
-    EXPECT_EQ(T().serverMessage, u"Missing a.txt.bz2");
+    EXPECT_EQ(R().Received(), 0);
+    EXPECT_EQ(R().ServerMessage(), u"Missing a.txt.bz2");
 
     ASSERT_TRUE(Feed(Bzip2("aaa")));
     EXPECT_EQ(tree.Read("a.txt"), "aaa");
@@ -161,7 +164,7 @@ TEST_F(Receiver, ReportsAMismatchingFileAndGoesOnWithTheNext)
 
     ASSERT_TRUE(Feed(Bzip2(sent) + Bzip2("b")));
 
-    EXPECT_TRUE(T().hashMismatch);
+    EXPECT_TRUE(R().HashMismatch());
     ASSERT_EQ(rig.messages.Messages().size(), 1u);
     EXPECT_EQ(rig.Texts()[0], "Hashes mismatch!");
     EXPECT_EQ(rig.Captions()[0], "a.txt");
@@ -188,7 +191,7 @@ TEST_P(ReceiverBadBody, StopsWithTheDecoderErrorAndClosesTheFile)
     ASSERT_EQ(rig.messages.Messages().size(), 1u);
     EXPECT_EQ(rig.Captions()[0], GetParam().caption);
     EXPECT_EQ(rig.messages.Messages()[0].icon, platform::MsgIcon::None);
-    EXPECT_FALSE(T().file.IsOpen());
+    EXPECT_FALSE(R().OutputOpen());
 }
 
 std::string Corrupted()
@@ -213,7 +216,7 @@ TEST_F(Receiver, ATruncatedObjectLeavesTheEntryOpenForTheCallerToJudge)
     const std::string body = Bzip2(a);
     ASSERT_TRUE(Feed(body.substr(0, body.size() / 2)));
     EXPECT_EQ(Index(), 0u);
-    EXPECT_TRUE(T().file.IsOpen());
+    EXPECT_TRUE(R().OutputOpen());
     EXPECT_TRUE(rig.messages.Messages().empty());
 }
 
@@ -274,7 +277,7 @@ TEST_F(Receiver, ALaterFileThatCannotBeCreatedShowsItsPathWithTheErrorCode)
     EXPECT_EQ(rig.Texts()[0], "folder.bin");
     EXPECT_EQ(rig.Captions()[0], std::to_string(EISDIR));
     EXPECT_EQ(rig.messages.Messages()[0].icon, platform::MsgIcon::None);
-    EXPECT_FALSE(T().file.IsOpen());
+    EXPECT_FALSE(R().OutputOpen());
 }
 
 TEST_F(Receiver, AReadOnlyTargetIsNotOverwritten)
@@ -323,10 +326,9 @@ TEST_F(Receiver, RecomputesTheSpeedOnlyAfterASecond)
     EXPECT_EQ(rig.speed.caption, u""); // within the first second
 
     // Two seconds "pass" with 1000 bytes received since the last sample.
-    T().sampleTime = platform::QueryPerformanceCounter() - 2 * T().tickFrequency;
+    rig.Report().StartSampling(0, 2.0);
     ASSERT_TRUE(Feed(body.substr(1000, 1000)));
     EXPECT_EQ(rig.speed.caption, u"1000 B/s");
-    EXPECT_EQ(T().receivedAtSample, 2000);
 
     ASSERT_TRUE(Feed(body.substr(2000, 1000)));
     EXPECT_EQ(rig.speed.caption, u"1000 B/s"); // unchanged until the next second

@@ -1,0 +1,175 @@
+#include "Receiver.h"
+
+#include "Assert.h"
+#include "Manifest.h"
+#include "Reporter.h"
+#include "platform/Exception.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr char kUnit[] = "Units\\DownloaderThread";
+
+std::u16string Decimal(long long value)
+{
+    return platform::FromUtf8(std::to_string(value));
+}
+
+// The manifest reader already drops such entries; this keeps a list built any other way from
+// writing outside the installation folder.
+bool RefuseUnsafePath(const std::u16string& path)
+{
+    if (IsSafeRelativePath(path))
+        return false;
+    platform::ShowMessage(u"Refused to write outside the installation folder: " + path, u"Unable to download...",
+                          platform::MsgIcon::Error);
+    return true;
+}
+
+} // namespace
+
+FileReceiver::FileReceiver(RunReporter& report) : report(report) {}
+
+void FileReceiver::Begin(File* first, int64_t fetch)
+{
+    currentFile = first;
+    toFetch = fetch;
+    received = 0;
+    hashMismatch = false;
+}
+
+void FileReceiver::End()
+{
+    currentFile = nullptr;
+    file.Close();
+}
+
+bool FileReceiver::EndedAt(const File* expected) const
+{
+    // A cut or empty body, or one carrying more than was asked for, leaves the list elsewhere.
+    return currentFile == expected && !(stream.Active() && stream.TotalIn() != 0);
+}
+
+void FileReceiver::StartObject()
+{
+    md5.Start();
+    UNIT_ASSERT(stream.Start(), kUnit, __LINE__);
+}
+
+bool FileReceiver::WriteOutput(const char* data, size_t size)
+{
+    md5.Add(data, size);
+    size_t written = 0;
+    int error = 0;
+    if (file.Write(data, size, written, error))
+        return true;
+    platform::ShowMessage(u"n = " + Decimal(static_cast<long long>(written)) + u", sizeof(buffer) - strm.avail_out = " +
+                              Decimal(static_cast<long long>(size)),
+                          Decimal(error), platform::MsgIcon::Error);
+    return false;
+}
+
+// The first data of a list (or of a repeated request that starts before any file data came).
+bool FileReceiver::OpenFirstOutput()
+{
+    File& entry = *currentFile;
+    file.Close();
+    if (RefuseUnsafePath(entry.path))
+        return false;
+    std::u16string output = entry.path;
+    // The launcher cannot overwrite itself while it runs: its new copy goes beside it.
+    if (entry.path == platform::ExtractFileName(platform::ExecutablePath()))
+        output += u".new";
+    int error = 0;
+    if (!file.Create(output, error)) {
+        platform::ShowMessage(report.LangString(11), Decimal(error), platform::MsgIcon::Error);
+        return false;
+    }
+    StartObject();
+
+    report.SetStatus(-4, entry.path);
+    report.SetTransferLabelsVisible(true);
+    report.Pending().SetFilePosition(0).SetFileMax(entry.size).SetSpeedText(u"");
+    report.Apply();
+    return true;
+}
+
+// At the end of an object's stream: the file is complete. False when the request must stop.
+bool FileReceiver::FinishFile()
+{
+    Md5Value digest{};
+    UNIT_ASSERT(md5.Finish(digest), kUnit, __LINE__);
+    file.Close();
+    stream.End();
+    if (digest != currentFile->hash) {
+        hashMismatch = true;
+        platform::ShowMessage(u"Hashes mismatch!", currentFile->path, platform::MsgIcon::Error);
+    }
+
+    do
+        ++currentFile;
+    while (currentFile->size == 0 && !currentFile->path.empty());
+    File& next = *currentFile;
+    if (next.path.empty())
+        return true; // the end marker: any input left goes to the ended stream and fails there
+
+    if (RefuseUnsafePath(next.path))
+        return false;
+    int error = 0;
+    if (!file.Create(next.path, error)) {
+        platform::ShowMessage(next.path, Decimal(error), platform::MsgIcon::None);
+        return false;
+    }
+    StartObject();
+    report.Pending().SetStatusText(StatusText(report.LangString(4), next.path)).SetFilePosition(0).SetFileMax(next.size);
+    return true;
+}
+
+size_t FileReceiver::WriteFileData(const char* data, size_t n)
+{
+    if (received == 0 && !OpenFirstOutput())
+        return 0;
+
+    char buffer[kTransferBufferSize];
+    stream.SetInput(data, n);
+    while (stream.InputLeft() > 0) {
+        const size_t inputLeft = stream.InputLeft();
+        size_t k = 0;
+        lastBzResult = stream.Decode(buffer, sizeof buffer, k);
+        if (lastBzResult == Bzip2Stream::Result::Ok) {
+            if (!WriteOutput(buffer, k))
+                return 0;
+            continue;
+        }
+        if (lastBzResult == Bzip2Stream::Result::StreamEnd) {
+            if (!WriteOutput(buffer, k))
+                return 0;
+            // The rest of the chunk, if any, begins the next object.
+            const char* rest = stream.NextInput();
+            const size_t restSize = stream.InputLeft();
+            if (!FinishFile())
+                return 0;
+            stream.SetInput(rest, restSize);
+            continue;
+        }
+        if (lastBzResult == Bzip2Stream::Result::NotBzip2) {
+            // A text reply of the server. The open file and its digest stay for a repeated request.
+            serverMessage = platform::FromAnsi(std::string_view(data, n));
+            if (!stream.Start())
+                throw platform::Exception("309");
+            received += static_cast<int64_t>(n - inputLeft);
+            return 0;
+        }
+        file.Close();
+        stream.End();
+        platform::ShowMessage(platform::FromAnsi(std::string_view(data, n)), u"BZ_Error: " + Decimal(stream.Code()),
+                              platform::MsgIcon::None);
+        return 0;
+    }
+
+    received += static_cast<int64_t>(n);
+    report.TransferProgress(received, toFetch, stream.TotalIn());
+    return n;
+}
