@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr char16_t kUnableCaption[] = u"Unable to download...";
-
 void CreateGameFolder(const std::u16string& gamePath)
 {
     const std::u16string folder = platform::ExtractFilePath(gamePath);
@@ -56,7 +54,7 @@ void CreateFolders(const std::vector<File>& list)
     for (const File& entry : list) {
         if (!IsSafeRelativePath(entry.path)) {
             platform::ShowMessage(u"Refused to create a folder outside the installation folder: " + entry.path,
-                                  kUnableCaption, platform::MsgIcon::Error);
+                                  kUnableToDownload, platform::MsgIcon::Error);
             continue;
         }
         const std::u16string& path = entry.path;

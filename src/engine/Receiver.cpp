@@ -23,7 +23,7 @@ bool RefuseUnsafePath(const std::u16string& path)
 {
     if (IsSafeRelativePath(path))
         return false;
-    platform::ShowMessage(u"Refused to write outside the installation folder: " + path, u"Unable to download...",
+    platform::ShowMessage(u"Refused to write outside the installation folder: " + path, kUnableToDownload,
                           platform::MsgIcon::Error);
     return true;
 }

@@ -33,7 +33,7 @@ void RunReporter::Fail(const std::optional<std::u16string>& message)
 {
     SetStatusIndex(3);
     if (message)
-        platform::ShowMessage(*message, u"Unable to download...", platform::MsgIcon::Error);
+        platform::ShowMessage(*message, kUnableToDownload, platform::MsgIcon::Error);
     status.SetStatusText(LangString(3));
     Apply();
 }

@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 
+// The caption of every box that tells of a failed transfer.
+inline constexpr char16_t kUnableToDownload[] = u"Unable to download...";
+
 class RunReporter
 {
 public:
