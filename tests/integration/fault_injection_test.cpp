@@ -11,10 +11,10 @@
 
 #include "StateFile.h"
 #include "Transfer.h"
-#include "platform/FileSizeLimit.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "support/os/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -234,7 +234,7 @@ TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EXIT(
         {
-            if (row.fileSizeLimit && !platform::LimitFileSize(row.fileSizeLimit))
+            if (row.fileSizeLimit && !os::LimitFileSize(row.fileSizeLimit))
                 std::_Exit(12);
             SetStallSeconds(kStallSeconds);
             RunHarness harness;
