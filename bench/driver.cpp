@@ -8,8 +8,8 @@
 #include "HeadlessWindow.h"
 #include "LocalCheck.h"
 #include "platform/MessageBox.h"
-#include "platform/Net.h"
 #include "platform/Text.h"
+#include "support/os/Net.h"
 
 #include <bzlib.h>
 #include <openssl/evp.h>
@@ -296,7 +296,7 @@ int main(int argc, char** argv)
         if (command == "run")
             return Run(args, sink);
         if (command == "port") {
-            std::printf("%u\n", platform::FreeLoopbackPort());
+            std::printf("%u\n", os::FreeLoopbackPort());
             return 0;
         }
     } catch (const std::exception& e) {

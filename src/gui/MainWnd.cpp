@@ -5,15 +5,15 @@
 #include "ImgBtn.h"
 #include "Label.h"
 #include "NewsPanel.h"
+#include "config/StartupSettings.h"
 #include "engine/DownloaderThread.h"
-#include "gui/core/Misc.h"
-#include "gui/core/StartupSettings.h"
 #include "platform/ChildProcess.h"
 #include "platform/Desktop.h"
 #include "platform/Dispatcher.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/Shortcut.h"
 #include "ui_MainWnd.h"
 
 #include <QCloseEvent>
@@ -36,7 +36,7 @@ namespace {
 void MakeDesktopShortcut(const std::u16string& name, const std::u16string& workingFolder,
                          const std::u16string& description)
 {
-    CreateDesktopIcon(platform::ExecutablePath(), name, workingFolder, description);
+    platform::CreateDesktopIcon(platform::ExecutablePath(), name, workingFolder, description);
 }
 
 void OpenAddress(const char* address)

@@ -2,7 +2,7 @@
 // The image pack: the skin pictures, read once from the executable's scrambled, self-verifying
 // pack resource and decoded by id on request (no cache). Owned by a window and used on the GUI
 // thread only. A pack that is missing or fails its check ends the process with status 1.
-#include "gui/core/PackFormat.h"
+#include "config/PackFormat.h"
 #include "platform/Resources.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 // Paths and arguments are native strings (UTF-8 here; platform::NativePath makes them).
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ struct ChildOptions
 class ChildProcess
 {
 public:
-    ChildProcess() = default;
+    ChildProcess();
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -35,7 +36,7 @@ public:
     // naming the program when it could not be started (not found, not executable, bad folder).
     bool Start(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error);
 
-    bool IsStarted() const { return pid > 0; }
+    bool IsStarted() const;
     // True while the child has not ended (an ended child is reaped here).
     bool Running();
     // Waits until the child ends or the timeout passes; true when it has ended.
@@ -43,15 +44,14 @@ public:
     // Kills the child and its process group, then reaps it. Nothing happens when it has ended.
     void Kill();
     // The exit status once ended: the program's status, or 128 + the signal that ended it.
-    int ExitStatus() const { return exitStatus; }
-    int64_t Id() const { return pid; }
+    int ExitStatus() const;
+    // The system's process id; -1 before a successful Start.
+    int64_t Id() const;
 
 private:
-    bool Reap(bool block);
-
-    int64_t pid = -1;
-    bool ended = false;
-    int exitStatus = -1;
+    // What the system needs to follow the child; each OS defines its own.
+    struct State;
+    std::unique_ptr<State> state;
 };
 
 // Starts a program in a session of its own, not a child of ours: it is never waited for and

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// The user's desktop folder without a trailing separator: XDG_DESKTOP_DIR from the user-dirs
-// file when it names one, otherwise HOME/Desktop. Empty when there is no home folder.
+// The user's desktop folder without a trailing separator; empty when there is none. Here:
+// XDG_DESKTOP_DIR from the user-dirs file when it names one, otherwise HOME/Desktop.
 std::u16string DesktopDirectory();
 
 // Lets everyone who may read the file also run it (a downloaded program carries no such mark

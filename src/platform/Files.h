@@ -37,7 +37,7 @@ public:
     bool Create(const std::u16string& path, int& error);
     // Open an existing file for reading.
     bool OpenRead(const std::u16string& path, int& error);
-    bool IsOpen() const { return fd >= 0; }
+    bool IsOpen() const { return native != kClosed; }
     // Writes all of data; written tells how much went out. False (with error) on a failed or short write.
     bool Write(const void* data, size_t size, size_t& written, int& error);
     // Reads up to size bytes; returns the count, 0 at end of file, -1 on error.
@@ -45,7 +45,9 @@ public:
     void Close();
 
 private:
-    int fd = -1;
+    // The system's handle (a descriptor here); no open file has -1 on either system.
+    static constexpr intptr_t kClosed = -1;
+    intptr_t native = kClosed;
 };
 
 } // namespace platform

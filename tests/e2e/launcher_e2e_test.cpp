@@ -7,7 +7,7 @@
 #include "support/TempTree.h"
 #include "support/VirtualDisplay.h"
 
-#include "gui/core/PackFormat.h"
+#include "config/PackFormat.h"
 #include "platform/ChildProcess.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"

@@ -2,7 +2,7 @@
 """Writes the seed inputs of the fuzz targets into corpus/<target>/seed-*.
 
 The write_file_data contents and list must match write_file_data_fuzz.cpp; the settings table
-is read from src/gui/core/Settings.cpp. Inputs that once failed live beside the seeds as
+is read from src/config/Settings.cpp. Inputs that once failed live beside the seeds as
 crash-* files and are never rewritten here."""
 import bz2
 import hashlib
@@ -85,7 +85,7 @@ write("resource_bundle", "no-bundle", image)
 write("resource_bundle", "odd-string", image + bundle([(6, 1, b"abc")]))
 
 # settings: six length-prefixed UTF-16 records, XORed with the table
-table_src = open(os.path.join(ROOT, "src/gui/core/Settings.cpp")).read()
+table_src = open(os.path.join(ROOT, "src/config/Settings.cpp")).read()
 body = table_src[table_src.index("kSettingsTable = {") : table_src.index("};")]
 table = bytes(int(x, 16) for x in re.findall(r"0x([0-9a-f]{2})", body))
 assert len(table) == 512

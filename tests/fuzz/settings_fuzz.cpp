@@ -3,7 +3,7 @@
 // box and an exception.
 #include "FuzzSupport.h"
 
-#include "gui/core/Settings.h"
+#include "config/Settings.h"
 #include "platform/Exception.h"
 
 #include <algorithm>

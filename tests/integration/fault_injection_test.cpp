@@ -10,14 +10,11 @@
 #include "support/TestPublisher.h"
 
 #include "StateFile.h"
-#include "LocalHash.h"
-#include "ObjectAddress.h"
-#include "Receiver.h"
-#include "StatusTexts.h"
-#include "platform/FileSizeLimit.h"
+#include "Request.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "support/os/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +234,7 @@ TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EXIT(
         {
-            if (row.fileSizeLimit && !platform::LimitFileSize(row.fileSizeLimit))
+            if (row.fileSizeLimit && !os::LimitFileSize(row.fileSizeLimit))
                 std::_Exit(12);
             SetStallSeconds(kStallSeconds);
             EngineRig harness;

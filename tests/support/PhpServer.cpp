@@ -1,7 +1,7 @@
 #include "PhpServer.h"
 
 #include "Http.h"
-#include "platform/Net.h"
+#include "support/os/Net.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ void PhpServer::Start()
 {
     std::string error;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        port = platform::FreeLoopbackPort();
+        port = os::FreeLoopbackPort();
         if (port == 0)
             throw std::runtime_error("PhpServer: no free loopback port");
         platform::ChildOptions options;
@@ -126,7 +126,7 @@ void PhpServer::Start()
             throw std::runtime_error("PhpServer: " + error);
         auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
         while (std::chrono::steady_clock::now() < deadline && process.Running()) {
-            if (platform::CanConnectLoopback(port))
+            if (os::CanConnectLoopback(port))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -232,5 +232,5 @@ void PhpServer::ClearRequests()
 
 std::string PhpServer::DeadAddress()
 {
-    return "http://127.0.0.1:" + std::to_string(platform::FreeLoopbackPort()) + "/";
+    return "http://127.0.0.1:" + std::to_string(os::FreeLoopbackPort()) + "/";
 }

@@ -1,4 +1,4 @@
-#include "gui/core/PackFormat.h"
+#include "config/PackFormat.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>

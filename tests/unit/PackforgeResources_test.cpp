@@ -1,6 +1,6 @@
 #include "ResourceCommands.h"
 #include "StringsFile.h"
-#include "gui/core/PackFormat.h"
+#include "config/PackFormat.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"

@@ -1,6 +1,6 @@
 #include "ResourceCommands.h"
-#include "gui/core/Settings.h"
-#include "gui/core/StartupSettings.h"
+#include "config/Settings.h"
+#include "config/StartupSettings.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "support/FakeLauncher.h"

@@ -1,6 +1,6 @@
+#include "config/Settings.h"
+#include "config/StartupSettings.h"
 #include "engine/StateFile.h"
-#include "gui/core/Settings.h"
-#include "gui/core/StartupSettings.h"
 #include "platform/Text.h"
 #include "support/FakeLauncher.h"
 #include "support/MessageRecorder.h"

@@ -1,7 +1,7 @@
 // packforge inspect: what a launcher executable carries, decoded where the format is known.
 #include "ResourceCommands.h"
-#include "gui/core/PackFormat.h"
-#include "gui/core/Settings.h"
+#include "config/PackFormat.h"
+#include "config/Settings.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 

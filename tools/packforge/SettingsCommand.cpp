@@ -1,6 +1,6 @@
 // packforge settings: the six settings records, each written exactly as given.
 #include "ResourceCommands.h"
-#include "gui/core/Settings.h"
+#include "config/Settings.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"

@@ -1,6 +1,6 @@
 // packforge skin: a folder of ID.png pictures becomes the launcher's image pack.
 #include "ResourceCommands.h"
-#include "gui/core/PackFormat.h"
+#include "config/PackFormat.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"

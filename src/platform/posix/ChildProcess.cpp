@@ -230,23 +230,43 @@ pid_t WaitPid(pid_t pid, int* status, int flags)
 
 } // namespace
 
+struct ChildProcess::State
+{
+    pid_t pid = -1;
+    bool ended = false;
+    int exitStatus = -1;
+
+    // True once the child has ended; an ended child is reaped.
+    bool Reap(bool block)
+    {
+        if (ended)
+            return true;
+        int status = 0;
+        const pid_t r = WaitPid(pid, &status, block ? 0 : WNOHANG);
+        if (r == pid) {
+            ended = true;
+            exitStatus = StatusOf(status);
+        } else if (r < 0) {
+            ended = true; // not our child any more
+        }
+        return ended;
+    }
+};
+
+ChildProcess::ChildProcess() = default;
+
 ChildProcess::~ChildProcess()
 {
     Kill();
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid(std::exchange(other.pid, -1)), ended(other.ended), exitStatus(other.exitStatus)
-{
-}
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : state(std::move(other.state)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 {
     if (this != &other) {
         Kill();
-        pid = std::exchange(other.pid, -1);
-        ended = other.ended;
-        exitStatus = other.exitStatus;
+        state = std::move(other.state);
     }
     return *this;
 }
@@ -254,9 +274,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error)
 {
     Kill();
-    pid = -1;
-    ended = false;
-    exitStatus = -1;
+    state.reset();
 
     Prepared p;
     if (!p.Prepare(argv, options, false)) {
@@ -282,40 +300,33 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildOption
     }
     setpgid(child, child); // also from here, so the group exists before anyone signals it
     writeEnd.Reset();
-    pid = child;
+    auto started = std::make_unique<State>();
+    started->pid = child;
     if (!ReadReports(readEnd.Get(), argv[0], nullptr, error)) {
-        Reap(true);
-        pid = -1;
+        started->Reap(true);
         return false;
     }
+    state = std::move(started);
     return true;
 }
 
-bool ChildProcess::Reap(bool block)
+bool ChildProcess::IsStarted() const
 {
-    if (pid <= 0 || ended)
-        return true;
-    int status = 0;
-    pid_t r = WaitPid(static_cast<pid_t>(pid), &status, block ? 0 : WNOHANG);
-    if (r == static_cast<pid_t>(pid)) {
-        ended = true;
-        exitStatus = StatusOf(status);
-    } else if (r < 0) {
-        ended = true; // not our child any more
-    }
-    return ended;
+    return state != nullptr;
 }
 
 bool ChildProcess::Running()
 {
-    return pid > 0 && !Reap(false);
+    return state && !state->Reap(false);
 }
 
 bool ChildProcess::Wait(std::chrono::milliseconds timeout)
 {
+    if (!state)
+        return true;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     auto step = std::chrono::milliseconds(1);
-    while (!Reap(false)) {
+    while (!state->Reap(false)) {
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return false;
@@ -327,13 +338,24 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout)
 
 void ChildProcess::Kill()
 {
-    if (pid <= 0 || ended)
+    if (!state || state->ended)
         return;
-    kill(-static_cast<pid_t>(pid), SIGKILL);
-    kill(static_cast<pid_t>(pid), SIGKILL);
-    Reap(true);
+    const pid_t pid = state->pid;
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    state->Reap(true);
     // Members of the group may outlive their leader for a moment; the group signal covers them too.
-    kill(-static_cast<pid_t>(pid), SIGKILL);
+    kill(-pid, SIGKILL);
+}
+
+int ChildProcess::ExitStatus() const
+{
+    return state ? state->exitStatus : -1;
+}
+
+int64_t ChildProcess::Id() const
+{
+    return state ? state->pid : -1;
 }
 
 bool StartDetached(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error, int64_t* pid)

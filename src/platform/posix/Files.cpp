@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -62,41 +63,40 @@ bool CreateDirectory(const std::u16string& path, int& error)
     return false;
 }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept : fd(other.fd)
-{
-    other.fd = -1;
-}
+FileHandle::FileHandle(FileHandle&& other) noexcept : native(std::exchange(other.native, kClosed)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
     if (this != &other) {
         Close();
-        fd = other.fd;
-        other.fd = -1;
+        native = std::exchange(other.native, kClosed);
     }
     return *this;
 }
 
-bool FileHandle::Create(const std::u16string& path, int& error)
+namespace {
+bool Open(const std::u16string& path, int flags, intptr_t& native, int& error)
 {
-    Close();
-    fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(NativePath(path).c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = errno;
         return false;
     }
+    native = fd;
     return true;
+}
+} // namespace
+
+bool FileHandle::Create(const std::u16string& path, int& error)
+{
+    Close();
+    return Open(path, O_WRONLY | O_CREAT | O_TRUNC, native, error);
 }
 
 bool FileHandle::OpenRead(const std::u16string& path, int& error)
 {
     Close();
-    fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    return true;
+    return Open(path, O_RDONLY, native, error);
 }
 
 bool FileHandle::Write(const void* data, size_t size, size_t& written, int& error)
@@ -104,7 +104,7 @@ bool FileHandle::Write(const void* data, size_t size, size_t& written, int& erro
     written = 0;
     const char* p = static_cast<const char*>(data);
     while (written < size) {
-        ssize_t n = ::write(fd, p + written, size - written);
+        ssize_t n = ::write(static_cast<int>(native), p + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -119,7 +119,7 @@ bool FileHandle::Write(const void* data, size_t size, size_t& written, int& erro
 long long FileHandle::Read(void* data, size_t size)
 {
     for (;;) {
-        ssize_t n = ::read(fd, data, size);
+        ssize_t n = ::read(static_cast<int>(native), data, size);
         if (n < 0 && errno == EINTR)
             continue;
         return n;
@@ -128,10 +128,8 @@ long long FileHandle::Read(void* data, size_t size)
 
 void FileHandle::Close()
 {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
+    if (native != kClosed)
+        ::close(static_cast<int>(std::exchange(native, kClosed)));
 }
 
 } // namespace platform

@@ -4,7 +4,7 @@
 // tests, which call it in a child process before the run; any thread, once.
 #include <cstdint>
 
-namespace platform {
+namespace os {
 
 // False when the system refused the limit.
 bool LimitFileSize(uint64_t bytes);
@@ -12,4 +12,4 @@ bool LimitFileSize(uint64_t bytes);
 // The error code a write past the limit fails with.
 int FileTooLargeError();
 
-} // namespace platform
+} // namespace os

@@ -1,4 +1,4 @@
-#include "../Net.h"
+#include "support/os/Net.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace platform {
+namespace os {
 namespace {
 
 class Socket
@@ -72,4 +72,4 @@ bool CanConnectLoopback(uint16_t port, std::chrono::milliseconds timeout)
     return getsockopt(s.Get(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
-} // namespace platform
+} // namespace os

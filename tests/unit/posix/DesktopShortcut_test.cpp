@@ -1,7 +1,9 @@
-// The desktop shortcut: where it goes, what it runs, and names or paths that must not change either.
-#include "gui/core/Misc.h"
+// The desktop shortcut as a desktop entry: where it goes, what it runs, and names or paths that
+// must not change either.
 #include "platform/Desktop.h"
+#include "platform/Shortcut.h"
 #include "platform/Text.h"
+#include "platform/posix/DesktopEntry.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -76,14 +78,15 @@ TEST(DesktopShortcut, ExecHoldsTheProgramAsOneQuotedArgument)
         {u"/x;rm -rf ~ #/launcher", R"("/x;rm -rf ~ #/launcher")"},
     };
     for (const Case& c : cases) {
-        const std::string entry = DesktopEntryText(c.target, u"Varnoth", u"/games/varnoth/", u"Play Varnoth");
+        const std::string entry = platform::DesktopEntryText(c.target, u"Varnoth", u"/games/varnoth/", u"Play Varnoth");
         EXPECT_EQ(ExecLine(entry), c.exec) << platform::ToUtf8(c.target);
     }
 }
 
 TEST(DesktopShortcut, EntryNamesTheLauncherItsFolderAndTheDescription)
 {
-    const std::string entry = DesktopEntryText(u"/games/v/launcher", u"Varnoth", u" /games/v/", u"Play Varnoth");
+    const std::string entry =
+        platform::DesktopEntryText(u"/games/v/launcher", u"Varnoth", u" /games/v/", u"Play Varnoth");
     EXPECT_EQ(entry, "[Desktop Entry]\n"
                      "Type=Application\n"
                      "Version=1.0\n"
@@ -104,12 +107,12 @@ TEST(DesktopShortcut, IsWrittenIntoTheDesktopFolderOfTheUserDirsFile)
     ScopedHome scoped(home.Path());
     EXPECT_EQ(platform::DesktopDirectory(), platform::FromUtf8((home.Path() / "Schreibtisch").string()));
 
-    CreateDesktopIcon(u"/games/v/launcher", u"Varnoth", u"/games/v/", u"Play Varnoth");
+    platform::CreateDesktopIcon(u"/games/v/launcher", u"Varnoth", u"/games/v/", u"Play Varnoth");
     const fs::path file = home.Path() / "Schreibtisch/Varnoth.desktop";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::none);
     // Written anew at every start.
-    CreateDesktopIcon(u"/games/w/launcher", u"Varnoth", u"/games/w/", u"Play Varnoth");
+    platform::CreateDesktopIcon(u"/games/w/launcher", u"Varnoth", u"/games/w/", u"Play Varnoth");
     EXPECT_NE(home.Read("Schreibtisch/Varnoth.desktop").find("Exec=\"/games/w/launcher\""), std::string::npos);
 }
 
@@ -120,7 +123,7 @@ TEST(DesktopShortcut, NamesThatWouldLeaveTheDesktopFolderWriteNothing)
     ScopedHome scoped(home.Path());
     EXPECT_EQ(platform::DesktopDirectory(), platform::FromUtf8((home.Path() / "Desktop").string()));
     for (const std::u16string name : {u"", u"../escaped", u"sub/inner", u"..\\escaped", u"sub\\inner"})
-        CreateDesktopIcon(u"/games/v/launcher", name, u"/games/v/", u"Play Varnoth");
+        platform::CreateDesktopIcon(u"/games/v/launcher", name, u"/games/v/", u"Play Varnoth");
     size_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(home.Path()))
         files += e.is_regular_file();

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <exception>
 
-
 StartupSettings& AppSettings()
 {
     static StartupSettings settings;

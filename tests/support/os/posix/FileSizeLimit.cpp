@@ -1,10 +1,10 @@
-#include "../FileSizeLimit.h"
+#include "support/os/FileSizeLimit.h"
 
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
-namespace platform {
+namespace os {
 
 bool LimitFileSize(uint64_t bytes)
 {
@@ -22,4 +22,4 @@ int FileTooLargeError()
     return EFBIG;
 }
 
-} // namespace platform
+} // namespace os

@@ -1,9 +1,11 @@
-#include "Misc.h"
+#include "../Shortcut.h"
 
-#include "platform/Desktop.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "../Desktop.h"
+#include "../Files.h"
+#include "../Text.h"
+#include "DesktopEntry.h"
 
+namespace platform {
 namespace {
 
 // A value of type string: the escapes of the desktop entry format for characters a line cannot
@@ -57,14 +59,14 @@ std::string QuoteExecArgument(const std::string& argument)
 std::string DesktopEntryText(const std::u16string& target, const std::u16string& name,
                              const std::u16string& workingFolder, const std::u16string& description)
 {
-    const std::string program = platform::NativePath(target);
+    const std::string program = NativePath(target);
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Version=1.0\n";
-    text += "Name=" + EscapeValue(platform::ToUtf8(name)) + "\n";
-    text += "Comment=" + EscapeValue(platform::ToUtf8(description)) + "\n";
+    text += "Name=" + EscapeValue(ToUtf8(name)) + "\n";
+    text += "Comment=" + EscapeValue(ToUtf8(description)) + "\n";
     text += "Exec=" + EscapeValue(QuoteExecArgument(program)) + "\n";
-    text += "Path=" + EscapeValue(platform::NativePath(workingFolder)) + "\n";
+    text += "Path=" + EscapeValue(NativePath(workingFolder)) + "\n";
     text += "Icon=" + EscapeValue(program) + "\n";
     text += "Terminal=false\n";
     text += "Categories=Game;\n";
@@ -77,17 +79,19 @@ void CreateDesktopIcon(const std::u16string& target, const std::u16string& name,
     // A "\" counts as a separator too: paths here turn it into "/".
     if (name.empty() || name.find_first_of(std::u16string_view(u"/\\\0", 3)) != std::u16string::npos)
         return;
-    const std::u16string desktop = platform::DesktopDirectory();
+    const std::u16string desktop = DesktopDirectory();
     if (desktop.empty())
         return;
     const std::u16string linkPath = desktop + u"/" + name + u".desktop";
     const std::string text = DesktopEntryText(target, name, workingFolder, description);
-    platform::FileHandle file;
+    FileHandle file;
     int error = 0;
     size_t written = 0;
     if (!file.Create(linkPath, error) || !file.Write(text.data(), text.size(), written, error))
         return;
     file.Close();
     // Desktops start only entries marked as programs.
-    platform::MarkExecutable(linkPath);
+    MarkExecutable(linkPath);
 }
+
+} // namespace platform
