@@ -54,12 +54,7 @@ struct Headless
     Headless() { window.hasTaskbar = false; }
     DownloadSettings Settings(const std::string& address, bool fullCheck)
     {
-        DownloadSettings s;
-        s.address = platform::FromUtf8(address);
-        s.gamePath = u"game.exe";
-        s.fullCheck = fullCheck;
-        s.window = &window;
-        return s;
+        return window.RunSettings(platform::FromUtf8(address), fullCheck);
     }
 };
 

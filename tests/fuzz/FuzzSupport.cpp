@@ -16,15 +16,6 @@ void Fail(const char* what)
     std::abort();
 }
 
-DownloadSettings QuietWindow::Settings(const std::u16string& address)
-{
-    DownloadSettings settings;
-    settings.address = address;
-    settings.gamePath = u"game.exe";
-    settings.window = this;
-    return settings;
-}
-
 namespace {
 
 struct Scratch

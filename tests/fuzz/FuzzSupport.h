@@ -3,7 +3,6 @@
 // second thread: without a dispatcher Synchronize runs in place), a message
 // sink that drops every box, a scratch folder made once per process, and a way to make the
 // running "executable" a file with a chosen resource bundle. One fuzz input at a time, one thread.
-#include "DownloadSettings.h"
 #include "HeadlessWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -40,7 +39,6 @@ public:
 struct QuietWindow : HeadlessWindow
 {
     QuietWindow() { hasTaskbar = false; }
-    DownloadSettings Settings(const std::u16string& address);
 };
 
 // A folder under the system's temporary folder, made on first use and removed at exit.

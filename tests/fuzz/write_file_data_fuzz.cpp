@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<File> list = FixedList();
     CreateFolders(list);
     static double savedTimestamp = 0;
-    TDownloaderThread thread(true, window.Settings(u"http://127.0.0.1:9/"), &savedTimestamp);
+    TDownloaderThread thread(true, window.RunSettings(u"http://127.0.0.1:9/"), &savedTimestamp);
     FileReceiver& receiver = thread.receiver;
     int64_t toFetch = 0;
     for (const File& f : list)

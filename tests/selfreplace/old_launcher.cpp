@@ -17,14 +17,10 @@ int main(int argc, char** argv)
     }
     HeadlessWindow window;
     window.hasTaskbar = false;
-    DownloadSettings settings;
-    settings.address = platform::FromUtf8(argv[1]);
-    settings.gamePath = u"game.bin";
-    settings.window = &window;
-
     double savedTimestamp = 0;
     {
-        TDownloaderThread thread(true, settings, &savedTimestamp);
+        TDownloaderThread thread(true, window.RunSettings(platform::FromUtf8(argv[1]), false, u"game.bin"),
+                                 &savedTimestamp);
         thread.Start();
         thread.WaitFor();
     }

@@ -23,12 +23,7 @@ EngineRig::~EngineRig()
 
 DownloadSettings EngineRig::Settings(std::u16string address, bool fullCheck, std::u16string gamePath)
 {
-    DownloadSettings settings;
-    settings.address = std::move(address);
-    settings.gamePath = std::move(gamePath);
-    settings.fullCheck = fullCheck;
-    settings.window = &window;
-    return settings;
+    return window.RunSettings(std::move(address), fullCheck, std::move(gamePath));
 }
 
 void EngineRig::NewThread(std::u16string address, bool fullCheck, std::u16string gamePath)

@@ -53,6 +53,16 @@ HeadlessWindow::HeadlessWindow(Recorder recorder) : recorder(std::move(recorder)
     strings.Assign(EnglishStrings());
 }
 
+DownloadSettings HeadlessWindow::RunSettings(std::u16string address, bool fullCheck, std::u16string gamePath)
+{
+    DownloadSettings settings;
+    settings.address = std::move(address);
+    settings.gamePath = std::move(gamePath);
+    settings.fullCheck = fullCheck;
+    settings.window = this;
+    return settings;
+}
+
 HeadlessWindow::Label& HeadlessWindow::Of(RunLabel label)
 {
     return label == RunLabel::Status ? status : label == RunLabel::Transfer ? transfer : speed;

@@ -4,6 +4,7 @@
 // report every change as an event ("status.caption=...", "total.max=5", "taskbar.value=3/10") to
 // a recorder, and holds the first language's strings from assets/strings.txt. Its values are
 // changed on the GUI thread; read them once the run is over.
+#include "DownloadSettings.h"
 #include "RunWindow.h"
 #include "platform/StringList.h"
 
@@ -34,6 +35,9 @@ public:
 
     HeadlessWindow();
     explicit HeadlessWindow(Recorder recorder);
+
+    // The settings of a run shown in this window.
+    DownloadSettings RunSettings(std::u16string address, bool fullCheck = false, std::u16string gamePath = u"game.exe");
 
     void SetStatusIndex(int index) override;
     void SetCaption(RunLabel label, const std::u16string& text) override;
