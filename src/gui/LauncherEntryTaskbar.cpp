@@ -19,9 +19,9 @@ void LauncherEntryTaskbar::SetProgressValue(uint64_t completed, uint64_t total)
     Send();
 }
 
-void LauncherEntryTaskbar::SetProgressState(platform::TBPFLAG state)
+void LauncherEntryTaskbar::SetProgressState(TaskbarState state)
 {
-    visible = state != platform::TBPF_NOPROGRESS;
+    visible = state != TaskbarState::NoProgress;
     Send();
 }
 
