@@ -1,8 +1,8 @@
 // The launcher's entry: the application object, the dispatcher and message boxes for the engine,
 // then the two window layers, and the message loop until the main form closes.
 #include "CoreAppShell.h"
-#include "QtMainForm.h"
 #include "QtDispatcher.h"
+#include "QtMainForm.h"
 #include "QtMessageSink.h"
 #include "platform/Desktop.h"
 #include "platform/Exception.h"

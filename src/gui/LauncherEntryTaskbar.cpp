@@ -27,7 +27,8 @@ void LauncherEntryTaskbar::SetProgressState(TaskbarState state)
 
 void LauncherEntryTaskbar::Send()
 {
-    QDBusMessage signal = QDBusMessage::createSignal("/com/varnoth/launcher", "com.canonical.Unity.LauncherEntry", "Update");
+    QDBusMessage signal =
+        QDBusMessage::createSignal("/com/varnoth/launcher", "com.canonical.Unity.LauncherEntry", "Update");
     QVariantMap properties;
     properties.insert("progress", progress);
     properties.insert("progress-visible", visible);

@@ -27,8 +27,7 @@ static void InitLayoutResources()
     Q_INIT_RESOURCE(MainWnd);
 }
 
-QtMainForm::QtMainForm(IAppShell& shell, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::QtMainForm>())
+QtMainForm::QtMainForm(IAppShell& shell, QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::QtMainForm>())
 {
     InitLayoutResources();
     ui->setupUi(this);

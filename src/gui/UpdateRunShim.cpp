@@ -3,7 +3,6 @@
 // for the engine that takes the IRunWindow itself, replaces this file.
 #include "engine/DownloaderThread.h"
 #include "ui/FormRunWindow.h"
-#include "ui/MainWnd.h"
 #include "ui/UpdateRun.h"
 
 namespace {
@@ -93,8 +92,8 @@ struct Adapters
     platform::ITaskbarList3* taskbarField = &taskbar;
 };
 
-DownloadSettings OldSettings(Adapters& a, const std::u16string& address, const std::u16string& gamePath,
-                             bool fullCheck, IRunWindow& window)
+DownloadSettings OldSettings(Adapters& a, const std::u16string& address, const std::u16string& gamePath, bool fullCheck,
+                             IRunWindow& window)
 {
     DownloadSettings s;
     s.address = address;
@@ -108,7 +107,7 @@ DownloadSettings OldSettings(Adapters& a, const std::u16string& address, const s
     s.startButton = &a.start;
     s.checkButton = &a.check;
     // The strings are read on the update thread; the window's own list guards itself.
-    s.strings = &dynamic_cast<TFormRunWindow&>(window).Form().langStrings;
+    s.strings = &dynamic_cast<TFormRunWindow&>(window).Strings();
     return s;
 }
 
@@ -118,9 +117,8 @@ class ShimmedRun : private Adapters, public TDownloaderThread
 public:
     ShimmedRun(const std::u16string& address, const std::u16string& gamePath, bool fullCheck, IRunWindow& window,
                double* savedTimestamp)
-        : Adapters(window),
-          TDownloaderThread(true, OldSettings(*this, address, gamePath, fullCheck, window), &taskbarField,
-                            savedTimestamp)
+        : Adapters(window), TDownloaderThread(true, OldSettings(*this, address, gamePath, fullCheck, window),
+                                              &taskbarField, savedTimestamp)
     {
     }
 };

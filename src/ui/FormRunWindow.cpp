@@ -1,28 +1,27 @@
 #include "FormRunWindow.h"
 
-#include "MainWnd.h"
-
 ILabelView& TFormRunWindow::Label(RunLabel label) const
 {
+    const FormControls& c = host.Controls();
     switch (label) {
     case RunLabel::Transfer:
-        return form.downloadStatus();
+        return *c.downloadStatus;
     case RunLabel::Speed:
-        return form.speedStatus();
+        return *c.speedStatus;
     case RunLabel::Status:
         break;
     }
-    return form.lblStatus();
+    return *c.lblStatus;
 }
 
 TALProgressBar& TFormRunWindow::Bar(RunBar bar) const
 {
-    return bar == RunBar::File ? form.file_progress() : form.total_progress();
+    return bar == RunBar::File ? *host.Controls().file_progress : *host.Controls().total_progress;
 }
 
 void TFormRunWindow::SetStatusIndex(int index)
 {
-    form.lblStatus().SetTag(index);
+    host.Controls().lblStatus->SetTag(index);
 }
 
 void TFormRunWindow::SetCaption(RunLabel label, const std::u16string& text)
@@ -52,23 +51,23 @@ int64_t TFormRunWindow::BarMax(RunBar bar) const
 
 void TFormRunWindow::SetButtonsEnabled(bool enabled)
 {
-    form.StartBtn().SetEnabled(enabled);
-    form.FullCheckBtn().SetEnabled(enabled);
+    host.Controls().StartBtn->SetEnabled(enabled);
+    host.Controls().FullCheckBtn->SetEnabled(enabled);
 }
 
 void TFormRunWindow::SetTaskbarState(TaskbarState state)
 {
-    if (form.taskbar)
-        form.taskbar->SetProgressState(state);
+    if (taskbar)
+        taskbar->SetProgressState(state);
 }
 
 void TFormRunWindow::SetTaskbarValue(uint64_t completed, uint64_t total)
 {
-    if (form.taskbar)
-        form.taskbar->SetProgressValue(completed, total);
+    if (taskbar)
+        taskbar->SetProgressValue(completed, total);
 }
 
 std::u16string TFormRunWindow::LangString(int n) const
 {
-    return form.langStrings.Get(n);
+    return strings.Get(n);
 }

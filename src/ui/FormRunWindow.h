@@ -1,18 +1,23 @@
 #pragma once
 // The run's window over a layer's controls: what an update run shows goes to lblStatus,
 // downloadStatus, speedStatus, the two bars, Start and Full check and the layer's taskbar
-// progress. Written once for every host. GUI thread, except LangString (any thread).
+// progress, and its strings are the layer's active language. Written once for every host.
+// GUI thread, except LangString (any thread: the string list guards itself).
+#include "FormHost.h"
 #include "engine/RunWindow.h"
+#include "platform/StringList.h"
 
-class TMainForm;
-class ILabelView;
-class TALProgressBar;
+#include <memory>
 
 class TFormRunWindow : public IRunWindow
 {
 public:
-    explicit TFormRunWindow(TMainForm& form) : form(form) {}
-    TMainForm& Form() const { return form; }
+    // The taskbar field may be empty now and filled later; it is read at every call.
+    TFormRunWindow(IFormHost& host, platform::TStringList& strings, const std::unique_ptr<ITaskbar>& taskbar)
+        : host(host), strings(strings), taskbar(taskbar)
+    {
+    }
+    platform::TStringList& Strings() const { return strings; }
 
     void SetStatusIndex(int index) override;
     void SetCaption(RunLabel label, const std::u16string& text) override;
@@ -29,5 +34,7 @@ private:
     ILabelView& Label(RunLabel label) const;
     TALProgressBar& Bar(RunBar bar) const;
 
-    TMainForm& form;
+    IFormHost& host;
+    platform::TStringList& strings;
+    const std::unique_ptr<ITaskbar>& taskbar;
 };

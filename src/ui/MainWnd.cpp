@@ -13,7 +13,7 @@ TMainForm* MainFormFG = nullptr;
 bool frontDrag = false;
 
 TMainForm::TMainForm(IFormHost& host, IAppShell& shell)
-    : host(host), shell(shell), runWindow(std::make_unique<TFormRunWindow>(*this))
+    : host(host), shell(shell), runWindow(std::make_unique<TFormRunWindow>(host, langStrings, taskbar))
 {
 }
 
