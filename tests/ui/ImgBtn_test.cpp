@@ -192,6 +192,19 @@ TEST(ImgBtn, FollowsThePointerTheLeftButtonAndEnabled)
     }
 }
 
+TEST(ImgBtn, DisabledHandlersChangeNothingEvenWhenCalledDirectly)
+{
+    // A host may deliver pointer events to a disabled control; the handlers must hold on their own.
+    Button b;
+    b.btn.SetEnabled(false);
+    b.btn.MouseDown(MouseButton::Left, 1, 1);
+    EXPECT_FALSE(b.btn.Pressed());
+    b.btn.OnMouseEnter();
+    b.btn.MouseUp(MouseButton::Left, 1, 1);
+    EXPECT_EQ(b.Shown(), kDis);
+    EXPECT_EQ(b.btn.State(), ibsDisabled);
+}
+
 TEST(ImgBtn, EnabledGoesToTheBaseControlAfterThePicture)
 {
     Button b;
