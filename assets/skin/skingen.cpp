@@ -7,8 +7,8 @@
 // (the pictures that come with the window's layout: progress bar images and button states).
 // --preview composes the pictures as the window places them, using the real controls;
 // --sheet lays out every button state side by side.
-#include "ALProgressBar.h"
-#include "ImgBtn.h"
+#include "QtALProgressBar.h"
+#include "QtImgBtn.h"
 #include "SkinLayout.h"
 #include "SkinPaint.h"
 
@@ -1017,13 +1017,13 @@ QImage Preview(const Skin& skin, int language)
 
     auto placeBar = [&](const char* name, int peakOffsetY, qint64 position) {
         const Place& place = Find(name);
-        TALProgressBar bar;
+        QtALProgressBar bar;
         bar.setGeometry(place.left, place.top, place.width, place.height);
         bar.setProperty("Background", skin.layout.at(QString(name) + "_background"));
         bar.setProperty("Bar", skin.layout.at(QString(name) + "_bar"));
         bar.setProperty("Peak", skin.layout.at(QString(name) + "_peak"));
         bar.setProperty("Decoration", skin.layout.at(QString(name) + "_decoration"));
-        bar.SetProgressDirection(TALProgressBar::pdBottomToTop);
+        bar.SetProgressDirection(QtALProgressBar::pdBottomToTop);
         bar.SetMax(100);
         bar.SetPeakY(peakOffsetY);
         bar.SetPosition(position);
@@ -1034,16 +1034,16 @@ QImage Preview(const Skin& skin, int language)
 
     auto placeButton = [&](const char* name, const QImage& up, const QImage& over, bool hovered) {
         const Place& place = Find(name);
-        TImgBtn btn;
+        QtImgBtn btn;
         btn.setObjectName(name);
         btn.SetInterval(0);
         btn.setGeometry(place.left, place.top, place.width, place.height);
         btn.SetAutoSize(true);
-        btn.SetUpPict(up);
-        btn.SetOverPict(over);
+        btn.LoadUpPict(up);
+        btn.LoadOverPict(over);
         btn.SetEnabled(true);
         if (hovered)
-            btn.OnMouseEnter(&btn);
+            btn.Control().OnMouseEnter();
         btn.render(&p, QPoint(place.left, place.top), QRegion(), QWidget::DrawChildren);
     };
     for (const char* name : {"CloseBtn", "MinBtn", "WebsiteBtn", "FbBtn", "CpBtn"})

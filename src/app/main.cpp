@@ -1,7 +1,8 @@
 // The launcher's entry: the application object, the dispatcher and message boxes for the engine,
 // then the two window layers, and the message loop until the main form closes.
-#include "MainWnd.h"
+#include "ui/CoreAppShell.h"
 #include "QtDispatcher.h"
+#include "QtMainForm.h"
 #include "QtMessageSink.h"
 #include "platform/Desktop.h"
 #include "platform/Exception.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
 
     int status = 0;
     try {
-        TLauncherWindows windows;
+        CoreAppShell shell;
+        TLauncherWindows windows(shell);
         windows.Show();
         status = app.exec();
     } catch (const std::exception& e) {

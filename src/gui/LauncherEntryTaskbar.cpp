@@ -19,15 +19,16 @@ void LauncherEntryTaskbar::SetProgressValue(uint64_t completed, uint64_t total)
     Send();
 }
 
-void LauncherEntryTaskbar::SetProgressState(platform::TBPFLAG state)
+void LauncherEntryTaskbar::SetProgressState(TaskbarState state)
 {
-    visible = state != platform::TBPF_NOPROGRESS;
+    visible = state != TaskbarState::NoProgress;
     Send();
 }
 
 void LauncherEntryTaskbar::Send()
 {
-    QDBusMessage signal = QDBusMessage::createSignal("/com/varnoth/launcher", "com.canonical.Unity.LauncherEntry", "Update");
+    QDBusMessage signal =
+        QDBusMessage::createSignal("/com/varnoth/launcher", "com.canonical.Unity.LauncherEntry", "Update");
     QVariantMap properties;
     properties.insert("progress", progress);
     properties.insert("progress-visible", visible);

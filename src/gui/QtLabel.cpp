@@ -1,4 +1,4 @@
-#include "Label.h"
+#include "QtLabel.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -10,7 +10,7 @@ const QString kInkReference = QString::fromUtf8("Hdlbkgjpqy|()إأطظلكيجع
 
 } // namespace
 
-int TLabel::Baseline() const
+int QtLabel::Baseline() const
 {
     const QFontMetrics metrics(font());
     const QRect ink = metrics.tightBoundingRect(kInkReference);
@@ -21,7 +21,7 @@ int TLabel::Baseline() const
     return top - ink.top();
 }
 
-void TLabel::paintEvent(QPaintEvent*)
+void QtLabel::paintEvent(QPaintEvent*)
 {
     if (text().isEmpty())
         return;
@@ -32,4 +32,11 @@ void TLabel::paintEvent(QPaintEvent*)
     QString line = text();
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter.drawText(QPoint(contentsRect().left(), Baseline()), line);
+}
+
+void QtLabel::SetFace(const std::u16string& face)
+{
+    QFont f = font();
+    f.setFamily(QString::fromStdU16String(face));
+    setFont(f);
 }

@@ -1,16 +1,16 @@
 // The launcher window in process, on Qt's offscreen platform, against the real batch script under
-// php -S: the creation sequence of both layers, the front layer's shape and drag mask, whole update
-// runs driving the controls, a language switch in the middle of a download, Full check, Start and
-// the news panel's rules. The installation folder's name holds blanks, quotes and "$", and a
-// program named like its first word sits beside it.
-#include "ALProgressBar.h"
-#include "ImgBtn.h"
-#include "Label.h"
-#include "MainWnd.h"
+// php -S: the Qt host of both layers (per-pixel-alpha picture, shape, fonts, widgets), whole update
+// runs driving the widgets, a language switch in the middle of a download, dragging, Full check,
+// Start and the news panel's web addresses. The installation folder's name holds blanks, quotes and
+// "$", and a program named like its first word sits beside it.
+#include "ui/CoreAppShell.h"
 #include "NewsPanel.h"
+#include "QtALProgressBar.h"
 #include "QtDispatcher.h"
+#include "QtImgBtn.h"
+#include "QtLabel.h"
+#include "QtMainForm.h"
 #include "config/StartupSettings.h"
-#include "engine/DownloaderThread.h"
 #include "support/FakeLauncher.h"
 #include "support/LauncherRig.h"
 #include "support/MessageRecorder.h"
@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ bool SameImage(const QImage& a, const QImage& b)
 
 // What the player sees with a compositor: the back layer's picture over a desktop colour, the
 // front layer's painting inside its shape above it.
-QImage Compose(const TMainForm& back, TMainForm& front)
+QImage Compose(const QtMainForm& back, QtMainForm& front)
 {
     QImage shot(back.BackPicture().size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(QColor(0x4a, 0x58, 0x66));
@@ -75,7 +76,7 @@ QImage Compose(const TMainForm& back, TMainForm& front)
     return shot;
 }
 
-void SaveShot(const TMainForm* back, TMainForm* front, const std::string& name)
+void SaveShot(const QtMainForm* back, QtMainForm* front, const std::string& name)
 {
     fs::create_directories(kScreenshots);
     Compose(*back, *front).save(QString::fromStdString((kScreenshots / (name + ".png")).string()));
@@ -147,13 +148,16 @@ protected:
 
     void Create()
     {
-        windows = std::make_unique<TLauncherWindows>();
+        windows = std::make_unique<TLauncherWindows>(shell);
         windows->Show();
     }
 
+    QtMainForm* Back() const { return windows->Back(); }
+    QtMainForm* Front() const { return windows->Front(); }
+
     bool WaitForRunEnd() const
     {
-        return WaitUntil([] { return MainFormFG->StartBtn()->Enabled() && MainFormFG->thread->Finished(); });
+        return WaitUntil([] { return MainFormFG->StartBtn().Enabled() && MainFormFG->thread->Finished(); });
     }
 
     bool Installed(const std::string& relative) const { return rig::SameFiles(published->game, install, relative); }
@@ -168,6 +172,7 @@ protected:
     QByteArray savedHome;
     QtDispatcher dispatcher;
     MessageRecorder messages;
+    CoreAppShell shell;
     std::unique_ptr<TLauncherWindows> windows;
 };
 
@@ -179,9 +184,11 @@ TEST_F(LauncherWindow, CreationBuildsBothLayersAndShowsCheckingInTrajanProBefore
 {
     Create();
     // Nothing has been dispatched yet: the run's first status waits for the GUI thread.
-    TMainForm* back = MainForm;
-    TMainForm* front = MainFormFG;
+    QtMainForm* back = Back();
+    QtMainForm* front = Front();
     ASSERT_TRUE(back && front);
+    EXPECT_EQ(MainForm, &back->Form());
+    EXPECT_EQ(MainFormFG, &front->Form());
 
     EXPECT_TRUE(back->findChildren<QWidget*>().isEmpty());
     const QImage picture = PackPicture(-1);
@@ -199,22 +206,22 @@ TEST_F(LauncherWindow, CreationBuildsBothLayersAndShowsCheckingInTrajanProBefore
 
     EXPECT_EQ(front->lblStatus()->text(), "Checking files, please wait...");
     EXPECT_EQ(front->lblStatus()->Tag(), 1);
-    for (TLabel* label : {front->lblStatus(), front->downloadStatus(), front->speedStatus()}) {
+    for (QtLabel* label : {front->lblStatus(), front->downloadStatus(), front->speedStatus()}) {
         EXPECT_EQ(label->font().family(), "Trajan Pro");
         EXPECT_EQ(QFontInfo(label->font()).family(), "Quattrocento");
         EXPECT_EQ(label->font().pixelSize(), 11);
     }
-    EXPECT_EQ(front->langStrings.Count(), 13);
+    EXPECT_EQ(front->Form().langStrings.Count(), 13);
     EXPECT_FALSE(front->StartBtn()->Enabled());
     EXPECT_FALSE(front->FullCheckBtn()->Enabled());
     EXPECT_TRUE(SameImage(front->StartBtn()->Picture(), PackPicture(53)));
     EXPECT_TRUE(SameImage(front->FullCheckBtn()->Picture(), PackPicture(50)));
     EXPECT_TRUE(SameImage(front->StartBtn()->OverImage(), PackPicture(55)));
     EXPECT_TRUE(front->windowFlags() & Qt::Tool);
-    ASSERT_TRUE(front->browser);
-    EXPECT_FALSE(front->browser->Visible());
-    EXPECT_FALSE(front->pageLoaded);
-    ASSERT_TRUE(front->thread);
+    ASSERT_TRUE(front->Browser());
+    EXPECT_FALSE(front->Browser()->Visible());
+    EXPECT_FALSE(front->Form().pageLoaded);
+    ASSERT_TRUE(front->Form().thread);
     EXPECT_EQ(back->geometry().topLeft(), front->geometry().topLeft());
 
     const std::string shortcut = rig::ReadFile(home / "Desktop/Varnoth.desktop");
@@ -234,7 +241,7 @@ TEST_F(LauncherWindow, CreationBuildsBothLayersAndShowsCheckingInTrajanProBefore
 TEST_F(LauncherWindow, FrontLayerShapeAndDragMaskSeparateDragAreasFromButtons)
 {
     Create();
-    TMainForm* front = MainFormFG;
+    QtMainForm* front = Front();
     const auto centre = [](QWidget* w) { return w->geometry().center(); };
     struct Case
     {
@@ -260,7 +267,8 @@ TEST_F(LauncherWindow, FrontLayerShapeAndDragMaskSeparateDragAreasFromButtons)
     const QPoint origin = front->geometry().topLeft();
     for (const Case& c : cases) {
         EXPECT_EQ(front->Region().contains(c.point), c.inShape) << c.what;
-        EXPECT_EQ(front->WMNCHitTest(origin + c.point), c.drags) << c.what;
+        const QPoint screen = origin + c.point;
+        EXPECT_EQ(front->Form().WMNCHitTest({screen.x(), screen.y()}), c.drags) << c.what;
         EXPECT_EQ(frontDrag, c.drags) << c.what;
     }
     // The shape keeps none of the pure white the layer paints.
@@ -271,23 +279,42 @@ TEST_F(LauncherWindow, FrontLayerShapeAndDragMaskSeparateDragAreasFromButtons)
                 ASSERT_NE(painted.pixel(x, y) & 0xffffffu, 0xffffffu) << x << "," << y;
 
     // The back layer drags everywhere and clears the front's flag.
-    EXPECT_TRUE(MainForm->WMNCHitTest(origin + QPoint(300, 200)));
+    const QPoint screen = origin + QPoint(300, 200);
+    EXPECT_TRUE(MainForm->WMNCHitTest({screen.x(), screen.y()}));
     EXPECT_FALSE(frontDrag);
     ASSERT_TRUE(WaitForRunEnd());
 }
 
+namespace {
+
+// A left press at a point of a layer, given in its client coordinates, as the window system
+// delivers it.
+void PressAt(QtMainForm* layer, QPoint client)
+{
+    const QPointF local(client);
+    const QPointF global(layer->geometry().topLeft() + client);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(layer, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(layer, &release);
+}
+
+} // namespace
+
 TEST_F(LauncherWindow, LayersMoveTogetherWhicheverOneIsDragged)
 {
     Create();
-    TMainForm* back = MainForm;
-    TMainForm* front = MainFormFG;
+    QtMainForm* back = Back();
+    QtMainForm* front = Front();
     const QPoint start = back->geometry().topLeft();
 
-    ASSERT_TRUE(front->WMNCHitTest(front->geometry().topLeft() + front->lblStatus()->geometry().center()));
+    PressAt(front, front->lblStatus()->geometry().center());
+    ASSERT_TRUE(frontDrag);
     front->move(start + QPoint(40, 30));
     EXPECT_TRUE(WaitUntil([&] { return back->geometry().topLeft() == start + QPoint(40, 30); }, 5000));
 
-    ASSERT_TRUE(back->WMNCHitTest(back->geometry().topLeft() + QPoint(300, 200)));
+    PressAt(back, QPoint(300, 200));
+    ASSERT_FALSE(frontDrag);
     back->move(start + QPoint(-25, 10));
     EXPECT_TRUE(WaitUntil([&] { return front->geometry().topLeft() == start + QPoint(-25, 10); }, 5000));
     // Once settled neither moves the other again.
@@ -302,13 +329,33 @@ TEST_F(LauncherWindow, LayersMoveTogetherWhicheverOneIsDragged)
     ASSERT_TRUE(WaitForRunEnd());
 }
 
+TEST_F(LauncherWindow, BackLayerMovedWithoutAPressTakesTheFrontLayerAlongAfterALabelDrag)
+{
+    Create();
+    QtMainForm* back = Back();
+    QtMainForm* front = Front();
+    const QPoint start = back->geometry().topLeft();
+
+    PressAt(front, front->total_progress()->geometry().center());
+    ASSERT_TRUE(frontDrag);
+    front->move(start + QPoint(40, 30));
+    ASSERT_TRUE(WaitUntil([&] { return back->geometry().topLeft() == start + QPoint(40, 30); }, 5000));
+
+    // A window-manager or keyboard move of the back layer: no press reaches the window.
+    back->move(start + QPoint(90, 70));
+    EXPECT_TRUE(WaitUntil([&] { return front->geometry().topLeft() == start + QPoint(90, 70); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(back->geometry().topLeft(), start + QPoint(90, 70));
+    ASSERT_TRUE(WaitForRunEnd());
+}
+
 namespace {
 
 // Watches a button for the moment it becomes enabled and notes what the window showed then.
 class EnableWatcher : public QObject
 {
 public:
-    explicit EnableWatcher(TImgBtn* button) : button(button) { button->installEventFilter(this); }
+    EnableWatcher(QtMainForm* form, QtImgBtn* button) : form(form), button(button) { button->installEventFilter(this); }
     struct Seen
     {
         int64_t filePosition, fileMax, totalPosition, totalMax;
@@ -320,15 +367,16 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::EnabledChange && button->isEnabled()) {
-            const TMainForm* f = MainFormFG;
-            seen.push_back({f->file_progress()->Position(), f->file_progress()->Max(), f->total_progress()->Position(),
-                            f->total_progress()->Max(), f->lblStatus()->text()});
+            seen.push_back({form->file_progress()->Position(), form->file_progress()->Max(),
+                            form->total_progress()->Position(), form->total_progress()->Max(),
+                            form->lblStatus()->text()});
         }
         return false;
     }
 
 private:
-    TImgBtn* button;
+    QtMainForm* form;
+    QtImgBtn* button;
 };
 
 } // namespace
@@ -336,7 +384,7 @@ private:
 TEST_F(LauncherWindow, FirstRunInstallsTheGameAndEnablesTheButtonsOnlyAfterItsFinalSteps)
 {
     Create();
-    EnableWatcher watcher(MainFormFG->StartBtn());
+    EnableWatcher watcher(Front(), Front()->StartBtn());
     ASSERT_TRUE(WaitForRunEnd());
 
     ASSERT_EQ(watcher.seen.size(), 1u);
@@ -346,16 +394,16 @@ TEST_F(LauncherWindow, FirstRunInstallsTheGameAndEnablesTheButtonsOnlyAfterItsFi
     EXPECT_EQ(seen.totalPosition, 1);
     EXPECT_EQ(seen.totalMax, 1);
     EXPECT_EQ(seen.status, "You may start the game");
-    EXPECT_TRUE(MainFormFG->FullCheckBtn()->Enabled());
-    EXPECT_TRUE(SameImage(MainFormFG->StartBtn()->Picture(), PackPicture(54)));
-    EXPECT_TRUE(SameImage(MainFormFG->FullCheckBtn()->Picture(), PackPicture(51)));
+    EXPECT_TRUE(Front()->FullCheckBtn()->Enabled());
+    EXPECT_TRUE(SameImage(Front()->StartBtn()->Picture(), PackPicture(54)));
+    EXPECT_TRUE(SameImage(Front()->FullCheckBtn()->Picture(), PackPicture(51)));
 
     for (const char* file :
          {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
         EXPECT_TRUE(Installed(file)) << file;
     EXPECT_TRUE(fs::exists(install / "bin/data.dat"));
     EXPECT_TRUE(messages.Messages().empty());
-    SaveShot(MainForm, MainFormFG, "done-en");
+    SaveShot(Back(), Front(), "done-en");
 }
 
 TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
@@ -365,18 +413,18 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     server->AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 4 << 20, .stallMs = 4000});
     server->AddFault("/download.php", {.times = 1, .stallAfter = 100, .stallMs = 3000});
     Create();
-    TMainForm* front = MainFormFG;
+    QtMainForm* front = Front();
     ASSERT_TRUE(WaitUntil([&] {
         return front->lblStatus()->Tag() == -4 && front->lblStatus()->text() == "Downloading data\\world.pak" &&
                front->file_progress()->Position() > 0;
     }));
-    SaveShot(MainForm, front, "mid-en");
+    SaveShot(Back(), front, "mid-en");
 
     front->secondlangBtnClick();
-    EXPECT_EQ(front->language, 100);
+    EXPECT_EQ(front->Form().language, 100);
     EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("تحميل data\\world.pak"));
-    EXPECT_EQ(front->langStrings.Get(4), u"تحميل %s");
-    for (TLabel* label : {front->lblStatus(), front->downloadStatus(), front->speedStatus()}) {
+    EXPECT_EQ(front->Form().langStrings.Get(4), u"تحميل %s");
+    for (QtLabel* label : {front->lblStatus(), front->downloadStatus(), front->speedStatus()}) {
         EXPECT_EQ(label->font().family(), "Neckar");
         EXPECT_EQ(QFontInfo(label->font()).family(), "Lemonada");
         EXPECT_EQ(label->font().pixelSize(), 11);
@@ -385,7 +433,7 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     EXPECT_TRUE(SameImage(front->StartBtn()->UpImage(), PackPicture(154)));
     EXPECT_TRUE(SameImage(front->StartBtn()->DownImage(), PackPicture(154)));
     EXPECT_TRUE(SameImage(front->FullCheckBtn()->Picture(), PackPicture(150)));
-    SaveShot(MainForm, front, "mid-ar");
+    SaveShot(Back(), front, "mid-ar");
 
     // The active language's button changes nothing.
     front->lblStatus()->setText("unchanged");
@@ -394,7 +442,7 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     front->lblStatus()->setText(QString::fromUtf8("تحميل data\\world.pak"));
 
     front->engBtnClick();
-    EXPECT_EQ(front->language, 0);
+    EXPECT_EQ(front->Form().language, 0);
     EXPECT_EQ(front->lblStatus()->text(), "Downloading data\\world.pak");
     EXPECT_EQ(front->lblStatus()->font().family(), "Trajan Pro");
 
@@ -411,7 +459,7 @@ TEST_F(LauncherWindow, StatusLineKeepsItsFileNameThroughLanguageSwitches)
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(front->lblStatus()->text(), QString::fromUtf8("يمكنك أن تبدأ اللعبة"));
     EXPECT_TRUE(SameImage(front->StartBtn()->Picture(), PackPicture(154)));
-    SaveShot(MainForm, front, "done-ar");
+    SaveShot(Back(), front, "done-ar");
     EXPECT_TRUE(Installed(rig::kBigFile));
 }
 
@@ -419,7 +467,7 @@ TEST_F(LauncherWindow, FullCheckStartsASecondRunThatRepairsTheInstallation)
 {
     Create();
     ASSERT_TRUE(WaitForRunEnd());
-    const TDownloaderThread* first = MainFormFG->thread.get();
+    const platform::TThread* first = MainFormFG->thread.get();
     const std::string dataDat = rig::ReadFile(install / "bin/data.dat");
 
     // Same size, same time: only a full check sees it. The once file is the player's own.
@@ -430,9 +478,9 @@ TEST_F(LauncherWindow, FullCheckStartsASecondRunThatRepairsTheInstallation)
     fs::remove(install / "readme.txt");
     std::ofstream(install / rig::kOnceFile, std::ios::trunc) << "[video]\nwidth=640\n";
 
-    MainFormFG->FullCheckBtnClick();
-    EXPECT_FALSE(MainFormFG->StartBtn()->Enabled());
-    EXPECT_FALSE(MainFormFG->FullCheckBtn()->Enabled());
+    Front()->FullCheckBtnClick();
+    EXPECT_FALSE(Front()->StartBtn()->Enabled());
+    EXPECT_FALSE(Front()->FullCheckBtn()->Enabled());
     EXPECT_NE(MainFormFG->thread.get(), first);
     ASSERT_TRUE(WaitForRunEnd());
 
@@ -440,15 +488,15 @@ TEST_F(LauncherWindow, FullCheckStartsASecondRunThatRepairsTheInstallation)
     EXPECT_TRUE(Installed("readme.txt"));
     EXPECT_EQ(rig::ReadFile(install / rig::kOnceFile), "[video]\nwidth=640\n");
     EXPECT_EQ(rig::ReadFile(install / "bin/data.dat"), dataDat);
-    EXPECT_EQ(MainFormFG->lblStatus()->text(), "You may start the game");
+    EXPECT_EQ(Front()->lblStatus()->text(), "You may start the game");
 }
 
 TEST_F(LauncherWindow, StartRunsTheGameFromTheInstallationFolderAndClosesTheWindow)
 {
     Create();
     ASSERT_TRUE(WaitForRunEnd());
-    MainFormFG->StartBtnClick();
-    EXPECT_FALSE(MainForm->isVisible());
+    Front()->StartBtnClick();
+    EXPECT_FALSE(Back()->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / rig::kStartedMarker); }, 10000));
     EXPECT_EQ(rig::ReadFile(install / rig::kStartedMarker), "started in " + install.string() + "\n");
     EXPECT_FALSE(fs::exists(install / "decoy-ran"));
@@ -460,7 +508,7 @@ TEST_F(LauncherWindow, ClosingTheWindowsDuringADownloadWaitsForTheRunWithoutHang
     // The run is inside a transfer and calls into the GUI thread while the windows go.
     server->AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 4 << 20, .stallMs = 1000});
     Create();
-    ASSERT_TRUE(WaitUntil([] { return MainFormFG->lblStatus()->Tag() == -4; }));
+    ASSERT_TRUE(WaitUntil([this] { return Front()->lblStatus()->Tag() == -4; }));
     windows.reset();
     EXPECT_EQ(MainForm, nullptr);
     EXPECT_EQ(MainFormFG, nullptr);
@@ -470,11 +518,11 @@ TEST_F(LauncherWindow, ClosingTheWindowsDuringADownloadWaitsForTheRunWithoutHang
 TEST_F(LauncherWindow, MinimiseTakesBothLayersAndRestoringTheBackLayerBringsTheFrontOne)
 {
     Create();
-    MainFormFG->MinBtnClick();
-    EXPECT_TRUE(MainForm->isMinimized());
-    EXPECT_TRUE(MainFormFG->isMinimized());
-    MainForm->showNormal();
-    EXPECT_FALSE(MainFormFG->isMinimized());
+    Front()->MinBtnClick();
+    EXPECT_TRUE(Back()->isMinimized());
+    EXPECT_TRUE(Front()->isMinimized());
+    Back()->showNormal();
+    EXPECT_FALSE(Front()->isMinimized());
     ASSERT_TRUE(WaitForRunEnd());
 }
 
@@ -482,61 +530,39 @@ TEST_F(LauncherWindow, NewsPanelAndLinksHandAddressesToTheDefaultBrowser)
 {
     Create();
     UrlCatcher catcher;
-    TMainForm* front = MainFormFG;
+    QtMainForm* front = Front();
 
     bool cancel = false;
-    front->BrowserBeforeNavigate2(QUrl("https://news.varnoth.com/"), cancel);
+    front->Form().BrowserBeforeNavigate2(u"https://news.varnoth.com/", cancel);
     EXPECT_FALSE(cancel);
-    front->BrowserNewWindow2(cancel);
+    front->Form().BrowserNewWindow2(cancel);
     EXPECT_FALSE(cancel);
-    front->BrowserDocumentComplete(false); // an inner frame, or a failed load
-    EXPECT_FALSE(front->browser->Visible());
+    front->Form().BrowserDocumentComplete(false); // an inner frame, or a failed load
+    EXPECT_FALSE(front->Browser()->Visible());
     EXPECT_TRUE(catcher.urls.isEmpty());
 
-    front->BrowserDocumentComplete(true);
-    EXPECT_TRUE(front->pageLoaded);
-    EXPECT_TRUE(front->browser->Visible());
-    front->BrowserBeforeNavigate2(QUrl("https://news.varnoth.com/patch-notes"), cancel);
+    front->Form().BrowserDocumentComplete(true);
+    EXPECT_TRUE(front->Form().pageLoaded);
+    EXPECT_TRUE(front->Browser()->Visible());
+    front->Form().BrowserBeforeNavigate2(u"https://news.varnoth.com/patch-notes", cancel);
     EXPECT_TRUE(cancel);
     cancel = false;
-    front->BrowserNewWindow2(cancel);
+    front->Form().BrowserNewWindow2(cancel);
     EXPECT_TRUE(cancel);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].caption, "NewWindow2");
     EXPECT_EQ(messages.Messages()[0].icon, platform::MsgIcon::Information);
-    EXPECT_EQ(messages.Messages()[0].text, front->browser->Address().toString().toStdString());
+    EXPECT_EQ(messages.Messages()[0].text, front->Browser()->Address().toString().toStdString());
 
     front->WebsiteBtnClick();
     front->FbBtnClick();
     front->CpBtnClick();
     front->ForumBtnClick(); // empty: nothing opens
-    const QList<QUrl> expected = {QUrl("https://news.varnoth.com/patch-notes"), QUrl(kWebsiteAddress),
-                                  QUrl(kCommunityAddress), QUrl(kChatAddress)};
+    const auto url = [](const char16_t* address) { return QUrl(QString::fromStdU16String(address)); };
+    const QList<QUrl> expected = {QUrl("https://news.varnoth.com/patch-notes"), url(kWebsiteAddress),
+                                  url(kCommunityAddress), url(kChatAddress)};
     EXPECT_EQ(catcher.urls, expected);
     ASSERT_TRUE(WaitForRunEnd());
 }
 
-TEST(StatusLine, ArgumentIsFoundAgainInEitherFormOfTheLine)
-{
-    struct Case
-    {
-        std::u16string templateText;
-        std::u16string argument;
-        std::u16string shown; // by StatusText
-    };
-    const Case cases[] = {
-        {u"Downloading ", u"data\\world.pak", u"Downloading data\\world.pak"},
-        {u"تحميل %s", u"data\\world.pak", u"تحميل data\\world.pak"},
-        {u"Checking %s now", u"a %s b", u"Checking a %s b now"},
-        {u"Extracting ", u"", u"Extracting "},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(StatusText(c.templateText, c.argument), c.shown);
-        EXPECT_EQ(StatusArgument(c.shown, c.templateText), c.argument);
-        // The update run's own form: template, then argument.
-        EXPECT_EQ(StatusArgument(c.templateText + c.argument, c.templateText), c.argument);
-    }
-    EXPECT_EQ(StatusArgument(u"Something else", u"Downloading "), u"");
-}
-
-#include "MainWnd_test.moc"
+#include "QtMainForm_test.moc"

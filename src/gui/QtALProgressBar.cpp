@@ -1,0 +1,97 @@
+#include "QtALProgressBar.h"
+
+#include "QtPixels.h"
+
+#include <QPainter>
+#include <QtDebug>
+
+namespace {
+
+QImage LoadImageFile(const QString& path)
+{
+    QImage image(path);
+    if (image.isNull() && !path.isEmpty())
+        qWarning("QtALProgressBar: cannot read the image \"%s\"", qUtf8Printable(path));
+    return image;
+}
+
+} // namespace
+
+QtALProgressBar::QtALProgressBar(QWidget* parent) : QWidget(parent)
+{
+    // The bitmap covers the whole control, so Qt need not clear behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(TALProgressBar::kDefaultWidth, TALProgressBar::kDefaultHeight);
+}
+
+QImage QtALProgressBar::Background() const
+{
+    return ToQImage(bar.Background());
+}
+
+QImage QtALProgressBar::Bar() const
+{
+    return ToQImage(bar.Bar());
+}
+
+QImage QtALProgressBar::Decoration() const
+{
+    return ToQImage(bar.Decoration());
+}
+
+QImage QtALProgressBar::Peak() const
+{
+    return ToQImage(bar.Peak());
+}
+
+void QtALProgressBar::LoadBackground(const QImage& image)
+{
+    bar.LoadBackground(FromQImage(image));
+}
+
+void QtALProgressBar::LoadBar(const QImage& image)
+{
+    bar.LoadBar(FromQImage(image));
+}
+
+void QtALProgressBar::LoadDecoration(const QImage& image)
+{
+    bar.LoadDecoration(FromQImage(image));
+}
+
+void QtALProgressBar::LoadPeak(const QImage& image)
+{
+    bar.LoadPeak(FromQImage(image));
+}
+
+void QtALProgressBar::LoadBackgroundFile(const QString& path)
+{
+    backgroundFile = path;
+    LoadBackground(LoadImageFile(path));
+}
+
+void QtALProgressBar::LoadBarFile(const QString& path)
+{
+    barFile = path;
+    LoadBar(LoadImageFile(path));
+}
+
+void QtALProgressBar::LoadDecorationFile(const QString& path)
+{
+    decorationFile = path;
+    LoadDecoration(LoadImageFile(path));
+}
+
+void QtALProgressBar::LoadPeakFile(const QString& path)
+{
+    peakFile = path;
+    LoadPeak(LoadImageFile(path));
+}
+
+void QtALProgressBar::paintEvent(QPaintEvent*)
+{
+    bar.Paint();
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, ImageView(bar.Bitmap()));
+}
