@@ -30,10 +30,11 @@ std::set<std::pair<std::string, std::string>> Snapshot(const TempTree& tree)
     return files;
 }
 
+// Until the file holds a whole line: the shell creates it before it writes the line.
 bool WaitForFile(const TempTree& tree, const std::string& rel, std::chrono::seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!tree.Exists(rel)) {
+    while (!tree.Exists(rel) || tree.Read(rel).find('\n') == std::string::npos) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(10ms);
