@@ -39,8 +39,32 @@ private:
 class WebEngineNewsPanel : public NewsPanel
 {
 public:
-    WebEngineNewsPanel(QWidget* parent, const QRect& rect, Events e) : events(std::move(e))
+    // The web engine (its processes and most of the launcher's memory) starts with the first view,
+    // so the view is made when the panel is first used, not with the window.
+    WebEngineNewsPanel(QWidget* parent, const QRect& rect, Events e) : parent(parent), rect(rect), events(std::move(e))
     {
+    }
+    void Navigate(const QUrl& address) override { View().load(address); }
+    QUrl Address() const override { return view ? view->url() : QUrl(); }
+    void Show() override { View().show(); }
+    void Hide() override
+    {
+        if (view)
+            view->hide();
+    }
+    bool Visible() const override { return view && !view->isHidden(); }
+    void BringToFront() override
+    {
+        if (view)
+            view->raise();
+    }
+    QWidget* Widget() const override { return &View(); }
+
+private:
+    QWebEngineView& View() const
+    {
+        if (view)
+            return *view;
         page = std::make_unique<NewsPage>(events, nullptr);
         view = std::make_unique<QWebEngineView>(parent);
         view->setPage(page.get());
@@ -50,21 +74,16 @@ public:
             if (events.documentComplete)
                 events.documentComplete(ok);
         });
+        return *view;
     }
-    void Navigate(const QUrl& address) override { view->load(address); }
-    QUrl Address() const override { return view->url(); }
-    void Show() override { view->show(); }
-    void Hide() override { view->hide(); }
-    bool Visible() const override { return !view->isHidden(); }
-    void BringToFront() override { view->raise(); }
-    QWidget* Widget() const override { return view.get(); }
 
-private:
+    QWidget* parent;
+    QRect rect;
     Events events;
     // The view goes first: it does not own its page. It is a child of the parent window and is
     // taken out of it when it goes.
-    std::unique_ptr<NewsPage> page;
-    std::unique_ptr<QWebEngineView> view;
+    mutable std::unique_ptr<NewsPage> page;
+    mutable std::unique_ptr<QWebEngineView> view;
 };
 
 } // namespace
