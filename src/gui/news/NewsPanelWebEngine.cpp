@@ -1,5 +1,7 @@
-// The news panel on Qt WebEngine. The page asks the owner before every navigation and every new
-// window; the view reports the main frame's end of loading (inner frames do not end a load).
+// The news panel on Qt WebEngine, built as a module of its own (NewsPanelModule.cpp loads it): the
+// web engine's libraries make a GL context as the application starts, so the launcher links none
+// of them. The page asks the owner before every navigation and every new window; the view reports
+// the main frame's end of loading (inner frames do not end a load).
 #include "NewsPanel.h"
 
 #include <QWebEnginePage>
@@ -88,7 +90,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<NewsPanel> NewsPanel::Create(QWidget* parent, const QRect& rect, Events events)
+// The module's one entry: a hidden panel inside parent at rect; the caller owns it.
+extern "C" Q_DECL_EXPORT NewsPanel* LauncherCreateNewsPanel(QWidget* parent, const QRect& rect, NewsPanel::Events* events)
 {
-    return std::make_unique<WebEngineNewsPanel>(parent, rect, std::move(events));
+    return std::make_unique<WebEngineNewsPanel>(parent, rect, std::move(*events)).release();
 }
