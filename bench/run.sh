@@ -236,6 +236,11 @@ window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout; p
         exit 1
     fi
     end=$(grep 'interface=com.canonical.Unity.LauncherEntry' bus.log | tail -n1 | sed 's/.*time=\([0-9.]*\).*/\1/')
+    if [ -z "$end" ]; then
+        echo "bench: the launcher in $dir ended without a taskbar update:" >&2
+        cat "$dir/launcher.err" >&2
+        exit 1
+    fi
     awk -v e="$end" -v s="$t0" 'BEGIN { printf "%d\n", e * 1e6 - s }'
 }
 
@@ -277,6 +282,7 @@ compare_window() { # name window engine prepare-window prepare-engine
 
 wrounds=${WINDOW_ROUNDS:-$rounds}
 mkdir -p home xvfb
+rm -f xvfb/display xvfb/bus xvfb/bus.pid # written by the two servers once they listen
 Xvfb -displayfd 3 -screen 0 1100x800x24 -nolisten tcp 3>xvfb/display 2>xvfb/log &
 xvfb_pid=$!
 until [ -s xvfb/display ]; do sleep 0.05; done
