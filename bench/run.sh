@@ -299,12 +299,12 @@ fresh_batch_window() { rm -rf inst-batch-win && mkdir inst-batch-win && launcher
 window_batch() { window_run inst-batch-win yes; }
 fresh_inst_object() { rm -rf inst-object && mkdir inst-object; }
 fresh_inst_batch() { rm -rf inst-batch && mkdir inst-batch; }
-# The 100,000 files are current in small/: the full check starts without a state file (and writes
+# The 100,000 files are current in small/: the full check starts without a state file, the quick
 # one), the quick run finds the one the full check wrote.
 launcher_in small small
 no_state() { rm -f small/data.dat; }
-keep_state() { [ -f small/data.dat ] || window_run small yes >/dev/null; }
-window_small_full() { window_run small yes; }
+keep_state() { cp inst-object-win/data.dat small/data.dat; } # every file has the same timestamp
+window_small_full() { window_run small no; } # nothing fetched: no state file is written
 window_small_quick() { window_run small no; }
 engine_small_full() { (cd small && "$drv" run "$base/small/"); }
 engine_small_quick() { (cd small && "$drv" run "$base/small/" quick); }
