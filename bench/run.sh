@@ -300,7 +300,7 @@ window_batch() { window_run inst-batch-win yes; }
 fresh_inst_object() { rm -rf inst-object && mkdir inst-object; }
 fresh_inst_batch() { rm -rf inst-batch && mkdir inst-batch; }
 # The 100,000 files are current in small/: the full check starts without a state file, the quick
-# one), the quick run finds the one the full check wrote.
+# run a state file with the published timestamp.
 launcher_in small small
 no_state() { rm -f small/data.dat; }
 keep_state() { cp inst-object-win/data.dat small/data.dat; } # every file has the same timestamp
