@@ -5,6 +5,7 @@
 #include "LocalCheck.h"
 #include "Manifest.h"
 #include "ManifestFetch.h"
+#include "ManifestTrust.h"
 #include "SelfReplace.h"
 #include "StateFile.h"
 #include "platform/Exception.h"
@@ -59,6 +60,11 @@ void TDownloaderThread::Execute()
             FinalSteps();
             return;
         }
+        std::optional<uint64_t> serial;
+        if (!AcceptManifest(report, *request, params.address, params.gamePath, manifestBody, serial)) {
+            FinalSteps();
+            return;
+        }
 
         report.Pending().SetStatusText(u"").SetSpeedText(u"");
         report.SetTransferLabelsVisible(false);
@@ -66,7 +72,8 @@ void TDownloaderThread::Execute()
 
         FileSet files;
         File selfEntry;
-        if (!ParseManifest(manifestBody, files, selfEntry)) {
+        if (!ParseManifest(manifestBody, files, selfEntry) ||
+            (serial && !RecordSerial(report, params.gamePath, *serial))) {
             FinalSteps();
             return;
         }

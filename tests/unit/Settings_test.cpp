@@ -63,14 +63,14 @@ protected:
 
 TEST_F(SettingsResource, PackforgeWritesEveryRecordAsGivenAndTheReaderGetsThemBack)
 {
-    const auto result = RunSettings({launcher.PathText(), "--address", "http://127.0.0.1:8080/game/", "--game-path",
+    const auto result = RunSettings({launcher.PathText(), "--address", "https://127.0.0.1:8080/game/", "--game-path",
                                      "system\\Varnoth.exe", "--shortcut-name", "Varnoth – لعبة", "--spare-text",
                                      "\"quoted\" 𝄞 text", "--no-shortcut=0", "--spare-flag", "1"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
 
     const Settings s(kSettingsResourceId, 0x01020304, 0xA0B0C0D0);
-    EXPECT_EQ(s.address, u"http://127.0.0.1:8080/game/");
+    EXPECT_EQ(s.address, u"https://127.0.0.1:8080/game/");
     EXPECT_EQ(s.gamePath, u"system\\Varnoth.exe");
     EXPECT_EQ(s.shortcutName, u"Varnoth – لعبة");
     EXPECT_EQ(s.spareText, u"\"quoted\" 𝄞 text");
