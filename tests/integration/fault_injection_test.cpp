@@ -232,7 +232,7 @@ public:
     {
         for (auto it = fs::recursive_directory_iterator(inst); it != fs::recursive_directory_iterator(); ++it) {
             const std::string name = it->path().filename().string();
-            EXPECT_FALSE(name.size() > 5 && name.ends_with(".part")) << it->path();
+            EXPECT_FALSE(name.ends_with("-part")) << it->path();
         }
         for (const PublishedFile& f : game) {
             const fs::path file = inst / fs::u8path(f.path);

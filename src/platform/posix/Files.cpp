@@ -4,7 +4,6 @@
 #include "../Process.h"
 #include "../Text.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -253,25 +252,19 @@ bool StagedFile::Create(const std::u16string& target, int& error)
         error = errno;
         return false;
     }
-    // A hidden name of this process that no published file is expected to have; a name already
-    // there (a leftover, or a link someone placed) is skipped.
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = "." + targetName + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
-        const int fd = ::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, mode);
-            file.native = fd;
-            return true;
-        }
-        if (errno != EEXIST) {
-            error = errno;
-            break;
-        }
-        error = EEXIST;
+    // One hidden name per target: a leftover of a run that was closed mid-transfer (or a link
+    // someone placed there) is removed, never written through, so at most one stays per file.
+    tempName = "." + targetName + ".launcher-part";
+    ::unlinkat(dir, tempName.c_str(), 0);
+    const int fd = ::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        tempName.clear();
+        return false;
     }
-    tempName.clear();
-    return false;
+    ::fchmod(fd, mode);
+    file.native = fd;
+    return true;
 }
 
 bool StagedFile::Commit(int& error)
