@@ -175,7 +175,8 @@ bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry)
     } else {
         selfEntry = File();
     }
-    if (!selfEntry.path.empty() && (!IsSafeRelativePath(selfEntry.path) || !PathWithinLimits(WideToUtf8(selfEntry.path)))) {
+    if (!selfEntry.path.empty() &&
+        (!IsSafeRelativePath(selfEntry.path) || !PathWithinLimits(WideToUtf8(selfEntry.path)))) {
         Reject(u"Invalid path: " + selfEntry.path);
         return false;
     }

@@ -13,7 +13,8 @@ namespace {
 
 std::string Describe(const char* what, const std::u16string& path, int error)
 {
-    return std::string(what) + " \"" + platform::ToUtf8(path) + "\". " + platform::ToUtf8(platform::FileErrorText(error));
+    return std::string(what) + " \"" + platform::ToUtf8(path) + "\". " +
+           platform::ToUtf8(platform::FileErrorText(error));
 }
 
 } // namespace

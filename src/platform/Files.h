@@ -88,7 +88,10 @@ public:
     // that exists but may not be written (with the error writing it in place would give).
     bool Create(const std::u16string& target, int& error);
     bool IsOpen() const { return file.IsOpen(); }
-    bool Write(const void* data, size_t size, size_t& written, int& error) { return file.Write(data, size, written, error); }
+    bool Write(const void* data, size_t size, size_t& written, int& error)
+    {
+        return file.Write(data, size, written, error);
+    }
     // Puts the written file in place of the target. On failure the target stays and error is set.
     bool Commit(int& error);
     // Removes the temporary file; the target stays.

@@ -40,7 +40,8 @@ constexpr int kStartY = 380 + 58;
 uintmax_t PartSize(const fs::path& target)
 {
     std::error_code ec;
-    const uintmax_t size = fs::file_size(target.parent_path() / ("." + target.filename().string() + ".launcher-part"), ec);
+    const uintmax_t size =
+        fs::file_size(target.parent_path() / ("." + target.filename().string() + ".launcher-part"), ec);
     return ec ? 0 : size;
 }
 

@@ -11,8 +11,8 @@
 #include "support/TempTree.h"
 #include "support/TestPublisher.h"
 
-#include "StateFile.h"
 #include "Request.h"
+#include "StateFile.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -163,7 +163,7 @@ struct FaultRow
     uint64_t fileSizeLimit = 0; // 0: none
     // What the user does before the next start; server faults and changed objects are undone anyway.
     void (*repair)(FaultRun& test) = nullptr;
-    bool oldGame = false;      // an older version of every file is installed before the faulted run
+    bool oldGame = false;        // an older version of every file is installed before the faulted run
     bool startElsewhere = false; // the faulted run starts in another folder and enters its own
 };
 
@@ -507,15 +507,25 @@ INSTANTIATE_TEST_SUITE_P(
                      t.server->AddFault("/download.php", f);
                  },
                  {{kUnable, "<html><body>503 Service Unavailable</body></html>" + kCaseHint}},
-                 0, 0, nullptr, true},
-        FaultRow{"BatchCutInItsLastObjectOverAnOldGame",
-                 [](FaultRun& t) { t.CutOrStall("/download.php", static_cast<int64_t>(t.BatchBody().size()) - 100, false); },
-                 {{kUnable, kCaseHint}},
-                 0, 0, nullptr, true},
+                 0,
+                 0,
+                 nullptr,
+                 true},
+        FaultRow{
+            "BatchCutInItsLastObjectOverAnOldGame",
+            [](FaultRun& t) { t.CutOrStall("/download.php", static_cast<int64_t>(t.BatchBody().size()) - 100, false); },
+            {{kUnable, kCaseHint}},
+            0,
+            0,
+            nullptr,
+            true},
         FaultRow{"BigObjectCutInsideOverAnOldGame",
                  [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 5000, false); },
                  {{kUnable, "big.pak"}},
-                 0, 0, nullptr, true},
+                 0,
+                 0,
+                 nullptr,
+                 true},
         FaultRow{"ObjectOfOtherContentKeepsTheOldFile",
                  [](FaultRun& t) { ReplaceObject(t, 1, Bzip2("not alpha\n")); },
                  {{"a.txt", "Hashes mismatch!"}},
@@ -523,8 +533,13 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  [](FaultRun& t) { EXPECT_EQ(t.box.Read("inst/a.txt"), OldContent("a.txt")); },
                  true},
-        FaultRow{"DiskFullInABatchOverAnOldGame", [](FaultRun&) {}, {{"27", "n = *"}, {kUnable, kCaseHint}}, 0, 150000,
-                 nullptr, true},
+        FaultRow{"DiskFullInABatchOverAnOldGame",
+                 [](FaultRun&) {},
+                 {{"27", "n = *"}, {kUnable, kCaseHint}},
+                 0,
+                 150000,
+                 nullptr,
+                 true},
         // Bounds: a bomb stops at the plain length the list gives, an endless object at its size.
         FaultRow{"BombStopsAtItsListedLength",
                  [](FaultRun& t) {
@@ -535,7 +550,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{kUnable, "data\\b.bin\n\nThe file decodes to more than the 200000 bytes the update list gives."},
                   {kUnable, kCaseHint}},
-                 0, 0, nullptr, true},
+                 0,
+                 0,
+                 nullptr,
+                 true},
         FaultRow{"EndlessBigObjectStopsAtItsListedSize",
                  [](FaultRun& t) {
                      // Larger than its listed size from the first copy on.
@@ -543,11 +561,17 @@ INSTANTIATE_TEST_SUITE_P(
                      Endless(t, "/big.pak.bz2");
                  },
                  {{kUnable, "big.pak"}},
-                 0, 0, nullptr, true},
+                 0,
+                 0,
+                 nullptr,
+                 true},
         FaultRow{"EndlessObjectInABatchStopsAtItsListedSize",
                  [](FaultRun& t) { Endless(t, "/download.php", Bzip2(RandomBytes(256 << 10, 8))); },
                  {{kUnable, kCaseHint}},
-                 0, 0, nullptr, true},
+                 0,
+                 0,
+                 nullptr,
+                 true},
         // Nothing outside: links, special files and other names of a file are never written through.
         FaultRow{"FolderIsALinkOutside",
                  [](FaultRun& t) {
@@ -555,26 +579,36 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory_symlink(t.outside.Path() / "elsewhere", t.inst / "data");
                  },
                  {Refused("data\\b.bin"), {kUnable, kCaseHint}},
-                 0, 0, [](FaultRun& t) { fs::remove(t.inst / "data"); }},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "data"); }},
         FaultRow{"FileIsALinkOutside",
                  [](FaultRun& t) { fs::create_symlink(t.OutsideFile("readme"), t.inst / "c.txt"); },
                  {Refused("c.txt"), {kUnable, kCaseHint}},
-                 0, 0, [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
         FaultRow{"FileIsALinkToADevice",
                  [](FaultRun& t) { fs::create_symlink("/dev/zero", t.inst / "c.txt"); },
                  {Refused("c.txt"), {kUnable, kCaseHint}},
-                 0, 0, [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
         FaultRow{"FileIsAFifo",
                  [](FaultRun& t) { ASSERT_EQ(::mkfifo((t.inst / "c.txt").c_str(), 0644), 0); },
                  {Refused("c.txt"), {kUnable, kCaseHint}},
-                 0, 0, [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
         FaultRow{"FileIsADevice",
                  [](FaultRun& t) {
                      if (::mknod((t.inst / "c.txt").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
                          GTEST_SKIP() << "cannot make a device node as this user";
                  },
                  {Refused("c.txt"), {kUnable, kCaseHint}},
-                 0, 0, [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
         FaultRow{"FileHasASecondName",
                  [](FaultRun& t) { fs::create_hard_link(t.OutsideFile("hard"), t.inst / "c.txt"); },
                  {},
@@ -582,7 +616,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"StateFileIsALinkOutside",
                  [](FaultRun& t) { fs::create_symlink(t.OutsideFile("state"), t.inst / "data.dat"); },
                  {{"Varnoth", "Cannot create file \"*"}},
-                 kRunReturned, 0, [](FaultRun& t) { fs::remove(t.inst / "data.dat"); }},
+                 kRunReturned,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "data.dat"); }},
         // The installation is the launcher's folder, whatever folder it starts in.
         FaultRow{"StartedFromAnotherFolder", [](FaultRun&) {}, {}, kRunReturned, 0, nullptr, false, true}),
     [](const auto& info) { return info.param.name; });

@@ -284,8 +284,8 @@ TEST(ManifestReader, RefusesPathsOverTheLengthLimitOrWithEmptyFolderNames)
 
 TEST(ManifestReader, ReadsThePlainLengthWhereItIsGiven)
 {
-    Parsed p = Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" size=\"9\" length=\"1234\"/><file path=\"b\" hash=\"" +
-                     kHashA + "\" size=\"9\"/></r>");
+    Parsed p = Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) +
+                     "\" size=\"9\" length=\"1234\"/><file path=\"b\" hash=\"" + kHashA + "\" size=\"9\"/></r>");
     ASSERT_TRUE(p.accepted);
     ASSERT_EQ(p.files.size(), 2u);
     EXPECT_EQ(p.files.begin()->length, 1234);

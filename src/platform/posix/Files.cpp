@@ -153,7 +153,8 @@ bool OpenParentFolder(const std::u16string& path, intptr_t& folder, std::string&
         start = end + 1;
         if (name.empty() || name == ".")
             continue;
-        const int next = name == ".." ? -1 : ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            name == ".." ? -1 : ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             error = name == ".." ? kRefusedTarget : OpenError(fd, name.c_str(), errno);
             ::close(fd);
@@ -172,7 +173,7 @@ int OpenInstalledFile(int folder, const std::string& name, int flags, int& error
         error = OpenError(folder, name.c_str(), errno);
         return -1;
     }
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? EISDIR : kRefusedTarget;
         ::close(fd);
@@ -191,7 +192,8 @@ bool InstalledFileExists(const std::u16string& path)
     if (!OpenParentFolder(path, fd, leaf, error))
         return false;
     struct stat st;
-    const bool regular = ::fstatat(static_cast<int>(fd), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    const bool regular =
+        ::fstatat(static_cast<int>(fd), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     ::close(static_cast<int>(fd));
     return regular;
 }
@@ -308,7 +310,7 @@ bool FileHandle::Create(const std::u16string& path, int& error)
             error = kRefusedTarget;
         return false;
     }
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(static_cast<int>(native), &st) != 0 || !S_ISREG(st.st_mode) ||
         ::ftruncate(static_cast<int>(native), 0) != 0) {
         error = S_ISREG(st.st_mode) ? errno : kRefusedTarget;
