@@ -26,7 +26,7 @@ void CreateGameFolder(const std::u16string& gamePath)
     for (size_t pos = 0; ok && (pos = folder.find_first_of(u"\\/", pos)) != std::u16string::npos; ++pos) {
         const std::u16string path = base + folder.substr(0, pos);
         int error = 0;
-        if (!platform::DirectoryExists(path) && !platform::CreateDirectory(path, error))
+        if (!platform::DirectoryExists(path) && !platform::CreateInstalledDirectory(path, error))
             ok = false;
     }
     if (!ok)
@@ -63,7 +63,7 @@ void CreateFolders(const std::vector<File>& list)
     }
     for (const std::u16string& folder : folders) {
         int error = 0;
-        if (!platform::DirectoryExists(folder) && !platform::CreateDirectory(folder, error))
+        if (!platform::DirectoryExists(folder) && !platform::CreateInstalledDirectory(folder, error))
             platform::ShowMessage(folder, platform::FromUtf8(std::to_string(error)), platform::MsgIcon::None);
     }
 }

@@ -106,8 +106,8 @@ void TDownloaderThread::Execute()
 
         if (!DownloadFiles(report, receiver, *request, {params.address, params.gamePath, toFetch}, list))
             platform::ExitProcess(0);
-        // A file whose digest did not match stays as written; keeping the saved timestamp makes
-        // the next quick run look at it again.
+        // A file whose digest did not match was not put in place; keeping the saved timestamp
+        // makes the next quick run look at it again.
         if (newest && *newest > *savedTimestamp && !receiver.HashMismatch()) {
             WriteStateFile(params.gamePath, *newest);
             *savedTimestamp = *newest;

@@ -523,6 +523,7 @@ private:
         for (const auto& item : items) {
             ManifestEntry entry{ManifestPath(item.path), item.hash,     item.objectSize,
                                 item.timestamp,          item.critical, item.once};
+            entry.length = static_cast<int64_t>(item.size);
             if (item.self)
                 self = entry;
             else
