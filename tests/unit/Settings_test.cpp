@@ -7,6 +7,7 @@
 #include "support/MessageRecorder.h"
 #include "support/TempTree.h"
 
+#include "support/PackforgeCommand.h"
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -15,18 +16,9 @@ using platform::ResourceType;
 
 namespace {
 
-struct CommandResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
 CommandResult RunSettings(const std::vector<std::string>& args)
 {
-    std::ostringstream out, err;
-    const int status = packforge::RunSettings(args, out, err);
-    return {status, out.str(), err.str()};
+    return RunCommand(packforge::RunSettings, args);
 }
 
 class SettingsResource : public testing::Test

@@ -10,6 +10,7 @@
 #include "support/FakeLauncher.h"
 #include "support/TempTree.h"
 
+#include "support/PackforgeCommand.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,18 +21,9 @@ using platform::ResourceType;
 
 namespace {
 
-struct CommandResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
 CommandResult Settings(const std::vector<std::string>& args)
 {
-    std::ostringstream out, err;
-    const int status = packforge::RunSettings(args, out, err);
-    return {status, out.str(), err.str()};
+    return RunCommand(packforge::RunSettings, args);
 }
 
 int Keygen(const std::string& name)
