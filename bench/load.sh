@@ -103,8 +103,13 @@ http {
             include /etc/nginx/fastcgi_params;
             fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
             fastcgi_pass unix:$work/fpm.sock;
+            fastcgi_buffering on;
+            fastcgi_max_temp_file_size 64m;
             fastcgi_read_timeout 300s;
             fastcgi_send_timeout 300s;
+            client_header_timeout 20s;
+            client_body_timeout 20s;
+            send_timeout 60s;
         }
         location ~ \.php\$ { return 404; }
         location ~ /\. { return 404; }

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
-    libcurl4-openssl-dev libbz2-dev libssl-dev libpugixml-dev libicu-dev
+    libcurl4-openssl-dev libbz2-dev libssl-dev libpugixml-dev libicu-dev libsodium-dev
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-webengine-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     php-cli php-bz2 bzip2 curl time xvfb xauth xdotool x11-utils imagemagick hyperfine

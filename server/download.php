@@ -10,17 +10,21 @@
 // Reply (application/octet-stream): the named objects back to back, in list order, streamed from
 // disk. At the first name that is not here: the objects before it, then exactly "Missing " and
 // the name as it was requested, and nothing after it (the launcher cuts the name out by position).
-// A request that is malformed, too large or names anything outside this folder gets one line of
-// plain text saying why, and no objects. No text reply starts with "Missing" except the one above,
+// A request that is malformed, too large, names one object twice, asks for more bytes than the
+// launcher's largest batch or names anything outside this folder gets one line of plain text saying
+// why, and no objects. No text reply starts with "Missing" except the one above,
 // and none starts with "BZh", the mark of bzip2 data.
 declare(strict_types=1);
 
-// Limits; raise them here if your game needs more. A batch carries about 18 MiB of objects, so
-// the name count only matters for games with very many tiny files.
-const kMaxNames = 65536;        // names in one request
-const kMaxListBytes = 8 << 20;  // the list once inflated
-const kMaxNameBytes = 4100;     // one name (the launcher cuts paths at 4,095 bytes, plus ".bz2")
-const kChunk = 65536;           // bytes read and sent at a time
+// Limits. The launcher closes a batch at 65,536 names, at 1 MiB of names, or after the object
+// that takes it over 18,874,368 bytes; objects over 9,437,184 bytes it fetches one by one. So no
+// request it sends passes these, and a small request cannot make us send much more than it asks.
+const kMaxNames = 65536;                     // names in one request
+const kMaxListBytes = 8 << 20;               // the list once inflated
+const kMaxNameBytes = 4100;                  // one name (the launcher cuts paths at 4,095 bytes, plus ".bz2")
+const kMaxReplyBytes = 18874368 + 9437184;   // the objects of one reply together
+const kMaxSeconds = 300;                     // a reader slower than this is cut off
+const kChunk = 65536;                        // bytes read and sent at a time
 
 function Reply(int $status, string $text)
 {
@@ -96,7 +100,7 @@ function Resolve(string $base, string $name)
 
 // Sends one object. Returns "ok", "unreadable" (nothing of it sent) or "short" (it ended early:
 // the reply then ends short, which the launcher reports, instead of running into the next object).
-function Send(string $path): string
+function Send(string $path, float $deadline): string
 {
     $h = @fopen($path, 'rb');
     if ($h === false)
@@ -104,6 +108,9 @@ function Send(string $path): string
     $size = fstat($h)['size'];
     $sent = 0;
     while ($sent < $size) {
+        // A slow reader would hold this worker; past the deadline the reply ends short.
+        if (connection_aborted() || microtime(true) > $deadline)
+            break;
         $part = fread($h, kChunk);
         if ($part === false || $part === '')
             break;
@@ -139,7 +146,24 @@ $paths = [];
 foreach ($names as $name)
     $paths[] = Resolve($base, $name);
 
-@set_time_limit(0);
+// One object named many times would turn a small request into a large reply.
+$seen = [];
+$total = 0;
+foreach ($names as $i => $name) {
+    $key = str_replace('\\', '/', $name);
+    if (isset($seen[$key]))
+        Refuse($name, 'is named twice in one request');
+    $seen[$key] = true;
+    if ($paths[$i] !== null) {
+        $total += (int)filesize($paths[$i]);
+        if ($total > kMaxReplyBytes)
+            Reply(413, 'Bad request: the objects named come to more than ' . kMaxReplyBytes . ' bytes.');
+    }
+}
+unset($seen);
+
+$deadline = microtime(true) + kMaxSeconds;
+@set_time_limit(kMaxSeconds + 30);
 // Objects go out as they are read: no output buffer or compression may hold them.
 while (ob_get_level() > 0 && @ob_end_clean()) {
 }
@@ -161,7 +185,7 @@ foreach ($names as $i => $name) {
         echo 'Missing ' . $name;
         exit;
     }
-    $sent = Send($paths[$i]);
+    $sent = Send($paths[$i], $deadline);
     if ($sent === 'unreadable') {
         if (!headers_sent())
             Reply(500, 'Server error: cannot read "' . Shown($name) . '".');

@@ -8,6 +8,9 @@
 #include "platform/Exception.h"
 #include "platform/Process.h"
 
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+
 #include <QApplication>
 #include <QMetaObject>
 
@@ -22,6 +25,9 @@ int main(int argc, char** argv)
     if (platform::RunningAsAdministrator())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
+    // The installation is the launcher's own folder, whatever folder it was started from.
+    int error = 0;
+    const bool inInstallation = platform::EnterExecutableFolder(error);
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("varnoth-launcher"));
     // The main form's close ends the program, whatever else is open.
@@ -29,6 +35,11 @@ int main(int argc, char** argv)
 
     QtDispatcher dispatcher;
     QtMessageSink messages;
+    if (!inInstallation) {
+        platform::ShowMessage(platform::ExecutableFolder() + u"\n\n" + platform::FileErrorText(error),
+                              u"Cannot enter the launcher's folder", platform::MsgIcon::Error);
+        return 1;
+    }
     platform::SetTerminateHandler([] {
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);

@@ -26,7 +26,7 @@ void CreateGameFolder(const std::u16string& gamePath)
     for (size_t pos = 0; ok && (pos = folder.find_first_of(u"\\/", pos)) != std::u16string::npos; ++pos) {
         const std::u16string path = base + folder.substr(0, pos);
         int error = 0;
-        if (!platform::DirectoryExists(path) && !platform::CreateDirectory(path, error))
+        if (!platform::DirectoryExists(path) && !platform::CreateInstalledDirectory(path, error))
             ok = false;
     }
     if (!ok)
@@ -63,7 +63,7 @@ void CreateFolders(const std::vector<File>& list)
     }
     for (const std::u16string& folder : folders) {
         int error = 0;
-        if (!platform::DirectoryExists(folder) && !platform::CreateDirectory(folder, error))
+        if (!platform::DirectoryExists(folder) && !platform::CreateInstalledDirectory(folder, error))
             platform::ShowMessage(folder, platform::FromUtf8(std::to_string(error)), platform::MsgIcon::None);
     }
 }
@@ -107,6 +107,7 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
     std::u16string retriedPath;
     std::string names;
     int64_t batchSize = 0;
+    int64_t batchNames = 0;
     for (int64_t i = receiver.currentFile - list.data();; ++i) {
         if (i >= n - 1) {
             report.SetStatus(6);
@@ -114,9 +115,10 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
             return true;
         }
         batchSize += list[i].size;
+        ++batchNames;
         names += WideToUtf8(list[i].path) + ".bz2*";
         // The entry that takes the batch over the limit still belongs to it.
-        if (batchSize <= kBatchLimit && i != n - 2)
+        if (batchSize <= kBatchLimit && batchNames < kBatchNameLimit && names.size() <= kBatchListLimit && i != n - 2)
             continue;
 
         names.pop_back();
@@ -124,6 +126,7 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
         receiver.ClearBzResult();
         const RequestResult result = request.Post(scriptAddress, body, receive);
         batchSize = 0;
+        batchNames = 0;
         names.clear();
 
         if (result.ok) {

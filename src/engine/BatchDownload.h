@@ -15,6 +15,12 @@ class RunReporter;
 
 // A batch is sent once its sizes add up to more than this.
 constexpr int64_t kBatchLimit = 18874368;
+// Or once it names this many objects (the most download.php takes in one request), or its list
+// of names passes this many bytes: a game of many tiny files would otherwise need one request
+// the script refuses, and a long list must stay under the servers' request size (4 MiB in the
+// samples) even when it does not compress.
+constexpr int64_t kBatchNameLimit = 65536;
+constexpr size_t kBatchListLimit = 1 << 20;
 
 struct DownloadJob
 {

@@ -5,6 +5,7 @@
 #include "LocalCheck.h"
 #include "Manifest.h"
 #include "ManifestFetch.h"
+#include "ManifestTrust.h"
 #include "SelfReplace.h"
 #include "StateFile.h"
 #include "platform/Exception.h"
@@ -60,6 +61,11 @@ void TDownloaderThread::Execute()
             FinalSteps();
             return;
         }
+        std::optional<uint64_t> serial;
+        if (!AcceptManifest(report, *request, params.address, params.gamePath, manifestBody, serial)) {
+            FinalSteps();
+            return;
+        }
 
         report.Pending().SetStatusText(u"").SetSpeedText(u"");
         report.SetTransferLabelsVisible(false);
@@ -67,7 +73,8 @@ void TDownloaderThread::Execute()
 
         FileSet files;
         File selfEntry;
-        if (!ParseManifest(manifestBody, files, selfEntry)) {
+        if (!ParseManifest(manifestBody, files, selfEntry) ||
+            (serial && !RecordSerial(report, params.gamePath, *serial))) {
             FinalSteps();
             return;
         }
@@ -100,8 +107,8 @@ void TDownloaderThread::Execute()
 
         if (!DownloadFiles(report, receiver, *request, {params.address, params.gamePath, toFetch}, list))
             platform::ExitProcess(0);
-        // A file whose digest did not match stays as written; keeping the saved timestamp makes
-        // the next quick run look at it again.
+        // A file whose digest did not match was not put in place; keeping the saved timestamp
+        // makes the next quick run look at it again.
         if (newest && *newest > *savedTimestamp && !receiver.HashMismatch()) {
             WriteStateFile(params.gamePath, *newest);
             *savedTimestamp = *newest;

@@ -62,7 +62,7 @@ void TCheckerThread::Check()
         File& entry = (*files)[i];
         if (entry.size == 0)
             continue; // nothing to fetch for it (the manifest gave no size)
-        if (!platform::FileExists(entry.path))
+        if (!platform::InstalledFileExists(entry.path))
             continue;
         if (entry.once) {
             entry.size = 0;

@@ -10,7 +10,7 @@ bool HashLocalFile(const std::u16string& path, Md5Value& digest)
 {
     platform::FileHandle in;
     int error = 0;
-    if (!in.OpenRead(path, error)) {
+    if (!in.OpenInstalled(path, error)) {
         platform::ShowMessage(path, platform::FromUtf8(std::to_string(error)), platform::MsgIcon::None);
         return false;
     }

@@ -90,6 +90,25 @@ bool IsHashText(std::string_view text)
     return true;
 }
 
+// Longer paths, and paths with an empty folder name, are refused: every folder prefix of a path
+// is kept while the folders are made.
+constexpr size_t kMaxPathBytes = 4096;
+
+bool PathWithinLimits(std::string_view path)
+{
+    if (path.size() > kMaxPathBytes)
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find_first_of("\\/", start);
+        if (end == start)
+            return false;
+        if (end == std::string_view::npos)
+            return start == 0 || start < path.size(); // an empty path is not a folder name
+        start = end + 1;
+    }
+}
+
 double ReadTimestamp(const char* text)
 {
     // The attribute is the hexadecimal bit pattern of a double.
@@ -151,11 +170,13 @@ bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry)
         selfEntry.path = Utf8ToWide(node.attribute("path").value());
         ParseHash(selfEntry, node.attribute("hash").value());
         selfEntry.size = node.attribute("size").as_llong(-1);
+        selfEntry.length = node.attribute("length").as_llong(-1);
         node = NextElement(node.next_sibling());
     } else {
         selfEntry = File();
     }
-    if (!selfEntry.path.empty() && !IsSafeRelativePath(selfEntry.path)) {
+    if (!selfEntry.path.empty() &&
+        (!IsSafeRelativePath(selfEntry.path) || !PathWithinLimits(WideToUtf8(selfEntry.path)))) {
         Reject(u"Invalid path: " + selfEntry.path);
         return false;
     }
@@ -168,8 +189,15 @@ bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry)
             Reject(u"Invalid hash: " + platform::FromUtf8(hashText));
             return false;
         }
+        const char* pathText = node.attribute("path").value();
+        if (!PathWithinLimits(pathText)) {
+            files.clear();
+            Reject(u"Invalid path: " + platform::FromUtf8(std::string_view(pathText).substr(0, 200)));
+            return false;
+        }
         File entry(std::strcmp(node.name(), "critical") == 0, static_cast<bool>(node.attribute("once")),
-                   Utf8ToWide(node.attribute("path").value()), hashText, node.attribute("size").as_llong(0), 0.0);
+                   Utf8ToWide(pathText), hashText, node.attribute("size").as_llong(0), 0.0);
+        entry.length = node.attribute("length").as_llong(-1);
         if (!IsSafeRelativePath(entry.path)) {
             files.clear();
             Reject(u"Invalid path: " + entry.path);

@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+// Far above the largest games' lists (about 220 bytes an entry: 300,000 entries with paths of
+// 200 bytes take 96 MiB), and a bound on what an endless reply can cost: the body and its parsed copies.
+constexpr size_t kManifestCap = 128u << 20;
+
 bool FetchManifest(RunReporter& report, Request& request, const std::u16string& address, std::string& body)
 {
     const std::string url = platform::ToAnsi(address + u"files.xml");
@@ -29,14 +33,20 @@ bool FetchManifest(RunReporter& report, Request& request, const std::u16string& 
         }
         return n;
     };
-    const auto data = [&](const char* chunk, size_t n) {
+    bool tooLarge = false;
+    const auto data = [&](const char* chunk, size_t n) -> size_t {
+        if (body.size() + n > kManifestCap) {
+            tooLarge = true;
+            return 0;
+        }
         body.append(chunk, n);
         report.ManifestProgress(static_cast<int64_t>(body.size()));
         return n;
     };
     const RequestResult result = request.Get(url, data, header);
     if (!result.ok) {
-        report.Fail(platform::FromUtf8(url) + u"\n\n" + platform::FromUtf8(result.error));
+        report.Fail(platform::FromUtf8(url) + u"\n\n" +
+                    (tooLarge ? u"The update list is larger than 128 MiB." : platform::FromUtf8(result.error)));
         return false;
     }
     return true;

@@ -43,7 +43,7 @@ void FileReceiver::Begin(File* first, int64_t fetch)
 void FileReceiver::End()
 {
     currentFile = nullptr;
-    file.Close();
+    file.Discard();
 }
 
 bool FileReceiver::EndedAt(const File* expected) const
@@ -55,11 +55,21 @@ bool FileReceiver::EndedAt(const File* expected) const
 void FileReceiver::StartObject()
 {
     md5.Start();
+    produced = 0;
     UNIT_ASSERT(stream.Start(), kUnit, __LINE__);
 }
 
 bool FileReceiver::WriteOutput(const char* data, size_t size)
 {
+    produced += static_cast<int64_t>(size);
+    if (currentFile->length >= 0 && produced > currentFile->length) {
+        // A bomb or an endless object: nothing of it is kept.
+        file.Discard();
+        platform::ShowMessage(currentFile->path + u"\n\nThe file decodes to more than the " +
+                                  Decimal(currentFile->length) + u" bytes the update list gives.",
+                              kUnableToDownload, platform::MsgIcon::Error);
+        return false;
+    }
     md5.Add(data, size);
     size_t written = 0;
     int error = 0;
@@ -75,18 +85,15 @@ bool FileReceiver::WriteOutput(const char* data, size_t size)
 bool FileReceiver::OpenFirstOutput()
 {
     File& entry = *currentFile;
-    file.Close();
+    file.Discard();
     if (RefuseUnsafePath(entry.path))
         return false;
     std::u16string output = entry.path;
     // The launcher cannot overwrite itself while it runs: its new copy goes beside it.
     if (entry.path == platform::ExtractFileName(platform::ExecutablePath()))
         output += u".new";
-    int error = 0;
-    if (!file.Create(output, error)) {
-        platform::ShowMessage(report.LangString(11), Decimal(error), platform::MsgIcon::Error);
+    if (!CreateOutput(output, report.LangString(11)))
         return false;
-    }
     StartObject();
 
     report.SetStatus(-4, entry.path);
@@ -96,16 +103,50 @@ bool FileReceiver::OpenFirstOutput()
     return true;
 }
 
+// Opens the temporary output of a file. Targets refused for a link or a special file get a box
+// naming them; other failures keep the box they always had (caption empty: the path as its text).
+bool FileReceiver::CreateOutput(const std::u16string& output, const std::u16string& text)
+{
+    int error = 0;
+    if (file.Create(output, error))
+        return true;
+    if (error == platform::kRefusedTarget)
+        platform::ShowMessage(u"Refused to write " + output + u"\n\n" + platform::FileErrorText(error),
+                              kUnableToDownload, platform::MsgIcon::Error);
+    else if (text.empty())
+        platform::ShowMessage(output, Decimal(error), platform::MsgIcon::None);
+    else
+        platform::ShowMessage(text, Decimal(error), platform::MsgIcon::Error);
+    return false;
+}
+
+// The compressed bytes of one object never pass the size the list gives for it.
+bool FileReceiver::WithinBounds()
+{
+    if (currentFile->size <= 0 || stream.TotalIn() <= currentFile->size)
+        return true;
+    file.Discard();
+    return false;
+}
+
 // At the end of an object's stream: the file is complete. False when the request must stop.
 bool FileReceiver::FinishFile()
 {
     Md5Value digest{};
     UNIT_ASSERT(md5.Finish(digest), kUnit, __LINE__);
-    file.Close();
     stream.End();
     if (digest != currentFile->hash) {
+        // The old file stays; the saved timestamp is kept so that the next run looks again.
+        file.Discard();
         hashMismatch = true;
         platform::ShowMessage(u"Hashes mismatch!", currentFile->path, platform::MsgIcon::Error);
+    } else {
+        int error = 0;
+        if (!file.Commit(error)) {
+            platform::ShowMessage(currentFile->path + u"\n\n" + platform::FileErrorText(error), Decimal(error),
+                                  platform::MsgIcon::Error);
+            return false;
+        }
     }
 
     do
@@ -117,11 +158,8 @@ bool FileReceiver::FinishFile()
 
     if (RefuseUnsafePath(next.path))
         return false;
-    int error = 0;
-    if (!file.Create(next.path, error)) {
-        platform::ShowMessage(next.path, Decimal(error), platform::MsgIcon::None);
+    if (!CreateOutput(next.path, u""))
         return false;
-    }
     StartObject();
     report.Pending().SetStatusText(StatusText(report.LangString(4), next.path)).SetFilePosition(0).SetFileMax(next.size);
     return true;
@@ -139,12 +177,12 @@ size_t FileReceiver::WriteFileData(const char* data, size_t n)
         size_t k = 0;
         lastBzResult = stream.Decode(buffer, sizeof buffer, k);
         if (lastBzResult == Bzip2Stream::Result::Ok) {
-            if (!WriteOutput(buffer, k))
+            if (!WithinBounds() || !WriteOutput(buffer, k))
                 return 0;
             continue;
         }
         if (lastBzResult == Bzip2Stream::Result::StreamEnd) {
-            if (!WriteOutput(buffer, k))
+            if (!WithinBounds() || !WriteOutput(buffer, k))
                 return 0;
             // The rest of the chunk, if any, begins the next object.
             const char* rest = stream.NextInput();
@@ -162,7 +200,7 @@ size_t FileReceiver::WriteFileData(const char* data, size_t n)
             received += static_cast<int64_t>(n - inputLeft);
             return 0;
         }
-        file.Close();
+        file.Discard();
         stream.End();
         platform::ShowMessage(platform::FromAnsi(std::string_view(data, n)), u"BZ_Error: " + Decimal(stream.Code()),
                               platform::MsgIcon::None);

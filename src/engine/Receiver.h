@@ -2,7 +2,10 @@
 // Receiving file objects: one pass over each reply body that decodes the bzip2 objects, hashes
 // and writes each file, and opens the next listed file at each end of a stream, so one body may
 // carry many objects. The receiver keeps the position in the list (currentFile), the output file,
-// the decoder and the digest. Update thread, inside a request.
+// the decoder and the digest. A file is written under a temporary name and put in place only when
+// its object ended and its digest matched; anything else removes the temporary file. An object
+// whose compressed bytes pass the listed size, or whose output passes the listed plain length,
+// stops the request. Update thread, inside a request.
 #include "Bzip2Stream.h"
 #include "Md5.h"
 #include "file_utils.h"
@@ -36,7 +39,8 @@ public:
     // After a request the transfer library reported as complete: the body ended exactly at the end
     // of the object before expected.
     bool EndedAt(const File* expected) const;
-    void CloseOutput() { file.Close(); }
+    // Drops the file being written; its target stays as it was.
+    void CloseOutput() { file.Discard(); }
     bool OutputOpen() const { return file.IsOpen(); }
 
     File* currentFile = nullptr; // into the list; unset outside a list
@@ -49,16 +53,19 @@ public:
 private:
     bool OpenFirstOutput();
     bool FinishFile();
+    bool CreateOutput(const std::u16string& output, const std::u16string& caption);
+    bool WithinBounds();
     bool WriteOutput(const char* data, size_t size);
     void StartObject();
 
     RunReporter& report;
-    platform::FileHandle file;
+    platform::StagedFile file;
     Bzip2Stream stream;
     Md5Digest md5;
     Bzip2Stream::Result lastBzResult = Bzip2Stream::Result::Ok;
     std::u16string serverMessage;
     int64_t received = 0;
     int64_t toFetch = 0;
+    int64_t produced = 0; // plain bytes of the current object
     bool hashMismatch = false;
 };

@@ -39,7 +39,7 @@ bool NewFileIsVerified(const File& selfEntry)
 {
     const std::u16string newPath = selfEntry.path + u".new";
     Md5Value digest{};
-    return platform::FileExists(newPath) && HashLocalFile(newPath, digest) && digest == selfEntry.hash;
+    return platform::InstalledFileExists(newPath) && HashLocalFile(newPath, digest) && digest == selfEntry.hash;
 }
 
 // Leaves the receiver as if no list existed: the list is local to ReplaceSelf.
@@ -120,11 +120,12 @@ int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, c
 
     const std::u16string scriptPath = platform::ExecutableFolder() + UpdateScriptName();
     {
-        platform::FileHandle script;
+        platform::StagedFile script;
         int error = 0;
         size_t written = 0;
-        if (!script.Create(scriptPath, error) || !script.Write(text.data(), text.size(), written, error)) {
-            report.Fail(scriptPath + u"\n\n" + platform::ErrorText(error));
+        if (!script.Create(scriptPath, error) || !script.Write(text.data(), text.size(), written, error) ||
+            !script.Commit(error)) {
+            report.Fail(scriptPath + u"\n\n" + platform::FileErrorText(error));
             return -1;
         }
     }

@@ -13,7 +13,8 @@ namespace {
 
 std::string Describe(const char* what, const std::u16string& path, int error)
 {
-    return std::string(what) + " \"" + platform::ToUtf8(path) + "\". " + platform::ToUtf8(platform::ErrorText(error));
+    return std::string(what) + " \"" + platform::ToUtf8(path) + "\". " +
+           platform::ToUtf8(platform::FileErrorText(error));
 }
 
 } // namespace
@@ -27,11 +28,12 @@ std::u16string StateFilePath(const std::u16string& gamePath)
 double ReadStateFile(const std::u16string& gamePath)
 {
     const std::u16string path = StateFilePath(gamePath);
-    if (!platform::FileExists(path))
+    // A link or a special file in its place reads as no state: the next write refuses it by name.
+    if (!platform::InstalledFileExists(path))
         return 0;
     platform::FileHandle in;
     int error = 0;
-    if (!in.OpenRead(path, error))
+    if (!in.OpenInstalled(path, error))
         throw platform::Exception(Describe("Cannot open file", path, error));
     unsigned char bytes[8] = {};
     // What a short read leaves stays 0.
@@ -61,11 +63,11 @@ void WriteStateFile(const std::u16string& gamePath, double value)
         b = static_cast<unsigned char>(bits & 0xFF);
         bits >>= 8;
     }
-    platform::FileHandle out;
+    platform::StagedFile out;
     int error = 0;
     if (!out.Create(path, error))
         throw platform::EFCreateError(Describe("Cannot create file", path, error));
     size_t written = 0;
-    if (!out.Write(bytes, sizeof bytes, written, error))
+    if (!out.Write(bytes, sizeof bytes, written, error) || !out.Commit(error))
         throw platform::EFCreateError(Describe("Cannot write file", path, error));
 }

@@ -16,6 +16,7 @@ struct File
     std::array<uint8_t, 16> hash{};
     int64_t size = 0;
     double timestamp = 0;
+    int64_t length = -1; // the plain length where the list gives it, else -1
 
     File() = default;
     // Reads hash from the first 32 characters of hashText (pairs of hex digits, either case).

@@ -1,7 +1,12 @@
 #pragma once
 // Files and folders. Paths are UTF-16 as the engine keeps them, with "\" or "/" between folders;
 // they become native paths only here. Relative paths are resolved against the current directory.
-// Error codes are the system's (errno here).
+// Error codes are the system's (errno here), or kRefusedTarget.
+//
+// The "Installed" functions and StagedFile work below the installation folder: a relative path is
+// taken from the current folder (the installation, see EnterExecutableFolder), an absolute one
+// must lie below ExecutableFolder(). They never follow a link below that folder, never read or
+// write anything but a regular file, and never wait on a FIFO or a device.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +27,21 @@ bool PathExists(const std::u16string& path);      // anything, links followed
 // One level; false with the error code when it fails.
 bool CreateDirectory(const std::u16string& path, int& error);
 
+// The error of a path refused because it or a folder on its way is a link, it is something
+// other than a regular file, or it lies outside the installation folder.
+constexpr int kRefusedTarget = -1;
+// The system's text for the error, or a sentence for kRefusedTarget.
+std::u16string FileErrorText(int error);
+
+// Makes the executable's folder the current folder, whatever it was at start. Before anything of
+// the installation is read or written.
+bool EnterExecutableFolder(int& error);
+
+// A regular file below the installation folder, reached without a link.
+bool InstalledFileExists(const std::u16string& path);
+// One level below the installation folder, without following a link on the way.
+bool CreateInstalledDirectory(const std::u16string& path, int& error);
+
 // An open file, closed when the object goes.
 class FileHandle
 {
@@ -37,6 +57,8 @@ public:
     bool Create(const std::u16string& path, int& error);
     // Open an existing file for reading.
     bool OpenRead(const std::u16string& path, int& error);
+    // Open for reading a regular file below the installation folder (see the top of this file).
+    bool OpenInstalled(const std::u16string& path, int& error);
     bool IsOpen() const { return native != kClosed; }
     // Writes all of data; written tells how much went out. False (with error) on a failed or short write.
     bool Write(const void* data, size_t size, size_t& written, int& error);
@@ -48,6 +70,37 @@ private:
     // The system's handle (a descriptor here); no open file has -1 on either system.
     static constexpr intptr_t kClosed = -1;
     intptr_t native = kClosed;
+    friend class StagedFile;
+};
+
+// A file written under a temporary name beside its target, which it replaces only on Commit: a
+// failed or abandoned write leaves the target as it was and no temporary file. Replacing by
+// rename keeps the content of the target's other names (hard links). Below the installation folder.
+class StagedFile
+{
+public:
+    StagedFile() = default;
+    ~StagedFile() { Discard(); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Refuses a target that is a link, not a regular file, or reached through a link, and one
+    // that exists but may not be written (with the error writing it in place would give).
+    bool Create(const std::u16string& target, int& error);
+    bool IsOpen() const { return file.IsOpen(); }
+    bool Write(const void* data, size_t size, size_t& written, int& error)
+    {
+        return file.Write(data, size, written, error);
+    }
+    // Puts the written file in place of the target. On failure the target stays and error is set.
+    bool Commit(int& error);
+    // Removes the temporary file; the target stays.
+    void Discard();
+
+private:
+    FileHandle file;
+    FileHandle folder; // the target's folder, as opened without links
+    std::string tempName, targetName;
 };
 
 } // namespace platform

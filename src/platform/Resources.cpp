@@ -333,6 +333,11 @@ void ResourceWriter::RemoveAll(ResourceType type)
     std::erase_if(entries, [type](const ResourceData& e) { return e.type == type; });
 }
 
+void ResourceWriter::Remove(ResourceType type, const ResourceName& name)
+{
+    std::erase_if(entries, [&](const ResourceData& e) { return e.type == type && e.name.Matches(name); });
+}
+
 void ResourceWriter::Save()
 {
     namespace fs = std::filesystem;

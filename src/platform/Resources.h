@@ -118,6 +118,7 @@ public:
     // Adds the entry or replaces the one of the same type and name. A null or empty name throws.
     void Set(ResourceType type, const ResourceName& name, std::vector<uint8_t> data);
     void RemoveAll(ResourceType type);
+    void Remove(ResourceType type, const ResourceName& name);
     const std::vector<ResourceData>& Entries() const { return entries; }
     uint64_t ImageSize() const { return image.size(); }
     void Save();

@@ -16,9 +16,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -32,6 +35,15 @@ constexpr int kHeight = 700;
 // The centre of Start in the window.
 constexpr int kStartX = 365 + 57;
 constexpr int kStartY = 380 + 58;
+
+// Bytes written of a file in transfer: it is written under a temporary name beside its target.
+uintmax_t PartSize(const fs::path& target)
+{
+    std::error_code ec;
+    const uintmax_t size =
+        fs::file_size(target.parent_path() / ("." + target.filename().string() + ".launcher-part"), ec);
+    return ec ? 0 : size;
+}
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
@@ -75,10 +87,10 @@ protected:
             std::cerr << "--- launcher output ---\n" << rig::ReadFile(log) << "\n";
     }
 
-    void StartLauncher()
+    void StartLauncher(const fs::path& startFolder = {})
     {
         platform::ChildOptions options;
-        options.workingDirectory = install.string();
+        options.workingDirectory = startFolder.empty() ? install.string() : startFolder.string();
         options.outputFile = log.string();
         options.environment = {
             {"DISPLAY", display.Name()},
@@ -163,9 +175,7 @@ TEST_F(LauncherBinary, BringsAFreshFolderToThePublishedStateAndStartsTheGame)
     int y = 0;
     FindWindow(x, y);
     Shot("start", x, y);
-    if (WaitUntil(
-            [&] { return fs::exists(install / rig::kBigFile) && fs::file_size(install / rig::kBigFile) > (4u << 20); },
-            60s))
+    if (WaitUntil([&] { return PartSize(install / rig::kBigFile) > (4u << 20); }, 60s))
         Shot("mid", x, y);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / "bin/data.dat"); }, 120s));
     std::this_thread::sleep_for(500ms);
@@ -237,9 +247,32 @@ TEST_F(LauncherBinary, CloseEndsAtOnceWithStatus0InTheMiddleOfADownload)
     int x = 0;
     int y = 0;
     FindWindow(x, y);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return fs::exists(install / rig::kBigFile) && fs::file_size(install / rig::kBigFile) > 0; }, 60s));
+    ASSERT_TRUE(WaitUntil([&] { return PartSize(install / rig::kBigFile) > 0; }, 60s));
     ASSERT_TRUE(display.Click(x + 748 + 12, y + 96 + 11));
     EXPECT_EQ(ExitStatusWithin(10s), 0);
     EXPECT_FALSE(fs::exists(install / "bin/data.dat"));
+    EXPECT_FALSE(fs::exists(install / rig::kBigFile)) << "a part of a file was put in place";
+}
+
+TEST_F(LauncherBinary, StartedFromAnotherFolderInstallsIntoItsOwnAndWritesNothingThere)
+{
+    PhpServer server(published->served);
+    rig::WriteSettings(launcher, server.BaseUrl());
+    const fs::path elsewhere = tree.Path() / "terminal";
+    fs::create_directories(elsewhere);
+    // A file named like the launcher's own in the folder it is started from must stay as it is.
+    std::ofstream(elsewhere / "launcher", std::ios::binary) << "not the launcher";
+    StartLauncher(elsewhere);
+    int x = 0;
+    int y = 0;
+    FindWindow(x, y);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / "bin/data.dat"); }, 120s));
+    EXPECT_TRUE(rig::SameFiles(published->game, install, rig::kGamePath));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(elsewhere))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"launcher"});
+    EXPECT_EQ(rig::ReadFile(elsewhere / "launcher"), "not the launcher");
+    ASSERT_TRUE(display.Click(x + 748 + 12, y + 96 + 11));
+    EXPECT_EQ(ExitStatusWithin(10s), 0);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <filesystem>
 #include <sstream>
 
@@ -94,9 +95,9 @@ void ExpectPlainRefusal(const HttpResponse& reply, long status, const std::strin
 
 TEST_F(DownloadScript, StreamsTheNamedObjectsBackToBackInListOrder)
 {
-    const std::vector<std::string> names = {
-        "dir\\sub\\b c.bz2", "a.bin.bz2",       "empty.bz2",     "donn\xC3\xA9\x65s\\\xC3\xA9t\xC3\xA9.txt.bz2",
-        "a.bin.bz2",         "dir/sub/b c.bz2", "inner-link.bz2"};
+    const std::vector<std::string> names = {"dir\\sub\\b c.bz2", "a.bin.bz2", "empty.bz2",
+                                            "donn\xC3\xA9\x65s\\\xC3\xA9t\xC3\xA9.txt.bz2", "folder.bz2/inside.bz2",
+                                            "inner-link.bz2"};
     std::string expected;
     for (const auto& name : names) {
         std::string onDisk = name;
@@ -213,21 +214,65 @@ TEST_F(DownloadScript, AnswersAClearTextToAMalformedOrOversizedRequest)
 
 TEST_F(DownloadScript, ServesAsManyNamesAsItsLimitAndNoMore)
 {
-    auto full = Batch(Repeat("empty.bz2", 65536, "*"));
+    const std::string empty = Object("empty.bz2");
+    std::string list;
+    fs::create_directory(pub / "many");
+    for (int i = 0; i < 65537; ++i) {
+        const std::string name = "many/" + std::to_string(i) + ".bz2";
+        std::ofstream(pub / name, std::ios::binary) << empty;
+        list += (i ? "*" : "") + name;
+    }
+    auto full = Batch(list.substr(0, list.rfind('*')));
     ASSERT_EQ(full.curlCode, CURLE_OK) << full.error;
-    EXPECT_TRUE(full.body == Repeat(Object("empty.bz2"), 65536)) << full.body.substr(0, 200);
+    EXPECT_TRUE(full.body == Repeat(empty, 65536)) << full.body.substr(0, 200);
 
-    ExpectPlainRefusal(Batch(Repeat("empty.bz2", 65537, "*")), 413, "Bad request: more than 65536 names");
+    ExpectPlainRefusal(Batch(list), 413, "Bad request: more than 65536 names");
 }
 
 TEST_F(DownloadScript, StreamsObjectsLargerThanItsMemoryLimit)
 {
-    // The server runs with memory_limit=32M: holding this object whole would end the script.
-    const std::string big = Noise(48 << 20, 7);
+    // The server runs with memory_limit=8M here: holding this object whole would end the script.
+    PhpServer small(pub, {"memory_limit=8M"});
+    const std::string big = Noise(9437184, 7);
     tree.Write("pub/big.bin.bz2", big);
-    auto reply = Batch("empty.bz2*big.bin.bz2*empty.bz2");
+    auto reply = HttpPost(small.BaseUrl() + "download.php", BatchRequestBodyFromText("empty.bz2*big.bin.bz2*a.bin.bz2"));
     ASSERT_EQ(reply.curlCode, CURLE_OK) << reply.error;
-    EXPECT_TRUE(reply.body == Object("empty.bz2") + big + Object("empty.bz2")) << reply.body.size() << " bytes";
+    EXPECT_TRUE(reply.body == Object("empty.bz2") + big + Object("a.bin.bz2")) << reply.body.size() << " bytes";
+}
+
+// A small request must not buy a large reply: one object named again, in any spelling, is refused
+// before a byte is sent, and no reply carries more than the launcher's largest batch (18,874,368
+// bytes and one object of at most 9,437,184 bytes over it).
+TEST_F(DownloadScript, RefusesAnAmplifyingRequest)
+{
+    const std::string chunk = Noise(9437184, 3);
+    for (int i = 0; i < 3; ++i)
+        tree.Write("pub/big" + std::to_string(i) + ".bz2", chunk);
+    tree.Write("pub/one.bz2", "1");
+    struct Case
+    {
+        const char* name;
+        std::string list;
+        long status;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"one object many times", Repeat("a.bin.bz2", 65536, "*"), 403, "Refused: \"a.bin.bz2\" is named twice"},
+        {"the same object in the other spelling", "dir/sub/b c.bz2*empty.bz2*dir\\sub\\b c.bz2", 403,
+         "Refused: \"dir\\sub\\b c.bz2\" is named twice"},
+        {"a missing name twice", "gone.bz2*gone.bz2", 403, "Refused: \"gone.bz2\" is named twice"},
+        {"one byte more than the largest batch", "big0.bz2*big1.bz2*big2.bz2*one.bz2", 413,
+         "Bad request: the objects named come to more than 28311552 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectPlainRefusal(Batch(c.list), c.status, c.start);
+    }
+    // The largest batch the launcher sends still comes whole: 18,874,368 bytes and one object.
+    auto largest = Batch("big0.bz2*big1.bz2*big2.bz2");
+    ASSERT_EQ(largest.curlCode, CURLE_OK) << largest.error;
+    EXPECT_EQ(largest.status, 200);
+    EXPECT_TRUE(largest.body == chunk + chunk + chunk) << largest.body.size() << " bytes";
 }
 
 } // namespace

@@ -2,15 +2,18 @@
 // server, with one fault each. Every row checks what the user is shown, how the process ends,
 // that nothing outside the installation is touched, and that the next start (without the fault,
 // and after the user has removed an obstacle of their own) brings the installation to the
-// published state. The faulted run goes in a child process: a failed download ends the process.
+// published state. Whatever the fault, each installed file is afterwards either its old content
+// or the published one, never a part, and no temporary file stays. The faulted run goes in a
+// child process: a failed download ends the process.
 #include "support/EngineRig.h"
 #include "support/PhpServer.h"
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
 #include "support/TestPublisher.h"
 
-#include "StateFile.h"
 #include "Request.h"
+#include "StateFile.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -24,8 +27,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -49,6 +57,21 @@ std::string Noise(size_t size, unsigned seed)
     for (char& c : s)
         c = static_cast<char>(random() % 5 == 0 ? random() : 'a' + random() % 4);
     return s;
+}
+
+// Bytes that bzip2 cannot shrink: its object is as large as the file.
+std::string RandomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(random());
+    return s;
+}
+
+std::string OldContent(const std::string& path)
+{
+    return "the old " + path + "\n";
 }
 
 // One big file fetched alone, three small ones in one batch (in this order).
@@ -140,6 +163,8 @@ struct FaultRow
     uint64_t fileSizeLimit = 0; // 0: none
     // What the user does before the next start; server faults and changed objects are undone anyway.
     void (*repair)(FaultRun& test) = nullptr;
+    bool oldGame = false;        // an older version of every file is installed before the faulted run
+    bool startElsewhere = false; // the faulted run starts in another folder and enters its own
 };
 
 void PrintTo(const FaultRow& row, std::ostream* out)
@@ -153,6 +178,7 @@ public:
     TempTree served;
     TempTree box; // the installation is box/inst: anything else appearing in box was written outside it
     TempTree side;
+    TempTree outside; // where links in the installation point; must stay as it was
     fs::path inst = box.Path() / "inst";
     std::vector<PublishedFile> game = Game();
     std::unique_ptr<PhpServer> server;
@@ -185,6 +211,40 @@ public:
         server->AddFault(path, fault);
     }
 
+    void InstallOldGame()
+    {
+        for (const PublishedFile& f : game)
+            box.Write("inst/" + f.path, OldContent(f.path));
+    }
+
+    // The game's files as they are before the faulted run.
+    std::map<std::string, std::string> Snapshot()
+    {
+        std::map<std::string, std::string> files;
+        for (const PublishedFile& f : game)
+            if (fs::is_regular_file(fs::symlink_status(inst / fs::u8path(f.path))))
+                files[f.path] = box.Read("inst/" + f.path);
+        return files;
+    }
+
+    // Every installed file whole, as it was or as published; no temporary file anywhere in the installation.
+    void ExpectNoPartialFiles(const std::map<std::string, std::string>& before)
+    {
+        for (auto it = fs::recursive_directory_iterator(inst); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string name = it->path().filename().string();
+            EXPECT_FALSE(name.ends_with("-part")) << it->path();
+        }
+        for (const PublishedFile& f : game) {
+            const fs::path file = inst / fs::u8path(f.path);
+            if (!fs::is_regular_file(fs::symlink_status(file)))
+                continue;
+            const std::string content = box.Read("inst/" + f.path);
+            const auto old = before.find(f.path);
+            EXPECT_TRUE(content == f.content || (old != before.end() && content == old->second))
+                << f.path << " holds " << content.size() << " bytes of neither version";
+        }
+    }
+
     void ExpectNothingOutside()
     {
         std::vector<std::string> names;
@@ -192,6 +252,16 @@ public:
             names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"inst"});
         EXPECT_EQ(box.Read("inst/" + kUserFile), "the player's own");
+        for (const auto& e : fs::recursive_directory_iterator(outside.Path()))
+            if (fs::is_regular_file(fs::symlink_status(e.path())))
+                EXPECT_EQ(ReadFile(e.path()), "outside\n") << e.path();
+    }
+
+    // A file of the world outside the installation, which the run must not change.
+    fs::path OutsideFile(const std::string& name)
+    {
+        outside.Write(name, "outside\n");
+        return outside.Path() / name;
     }
 };
 
@@ -215,6 +285,23 @@ Box CannotCreate(const std::string& path, int error)
     return {std::to_string(error), path};
 }
 
+Box Refused(const std::string& path)
+{
+    return {kUnable, "Refused to write " + path + "\n\n*"};
+}
+
+// Publishes the game with another object for one file, its listed size the object's.
+void ReplaceObject(FaultRun& t, size_t index, std::string object)
+{
+    std::vector<PublishedFile> changed = t.game;
+    changed[index].object = std::move(object);
+    changed[index].size.reset();
+    Publish(t.served.Path(), changed);
+}
+
+// The server keeps sending the body (or the object) again and again and never ends its reply.
+void Endless(FaultRun& t, const std::string& path, std::optional<std::string> body = std::nullopt);
+
 bool MakeImmutable(const fs::path& file, bool on)
 {
     const std::string command = std::string("chattr ") + (on ? "+i" : "-i") + " '" + file.string() + "' 2>/dev/null";
@@ -224,9 +311,12 @@ bool MakeImmutable(const fs::path& file, bool on)
 TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
 {
     const FaultRow& row = GetParam();
+    if (row.oldGame)
+        InstallOldGame();
     row.arrange(*this);
     if (IsSkipped())
         return;
+    const std::map<std::string, std::string> before = Snapshot();
 
     // The faulted start, in a child process as the launcher would run it.
     const fs::path boxesFile = side.Path() / "boxes";
@@ -237,6 +327,9 @@ TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
             if (row.fileSizeLimit && !os::LimitFileSize(row.fileSizeLimit))
                 std::_Exit(12);
             SetStallSeconds(kStallSeconds);
+            int error = 0;
+            if (row.startElsewhere && (::chdir(side.Path().c_str()) != 0 || !platform::EnterExecutableFolder(error)))
+                std::_Exit(13);
             EngineRig harness;
             BoxFile boxes(boxesFile);
             harness.savedTimestamp = ReadStateFile(u"game.exe");
@@ -259,6 +352,10 @@ TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
             EXPECT_EQ(boxes[i].text, want.text) << i;
     }
     ExpectNothingOutside();
+    ExpectNoPartialFiles(before);
+    const bool faultedRunRecorded = ReadStateFile(u"game.exe") > 0;
+    for (const auto& e : fs::directory_iterator(side.Path()))
+        EXPECT_EQ(e.path().filename(), "boxes") << "the run wrote in the folder it was started from";
 
     // The next start, with the server as published: the saved timestamp as the launcher reads it.
     if (row.repair)
@@ -278,7 +375,7 @@ TEST_P(FaultRun, ShowsTheFaultTouchesNothingOutsideAndTheNextRunRepairs)
         EXPECT_EQ(Md5Hex(box.Read("inst/" + f.path)), Md5Hex(f.content)) << f.path;
     }
     // A run that fetched something records it; one that found everything current writes nothing.
-    EXPECT_EQ(ReadStateFile(u"game.exe") > 0, next.status.caption == u"You may start the game");
+    EXPECT_EQ(ReadStateFile(u"game.exe") > 0, faultedRunRecorded || next.status.caption == u"You may start the game");
     ExpectNothingOutside();
 }
 
@@ -343,8 +440,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FaultRun& t) { Corrupt(t.Object("data/b.bin")); },
                  // Here the damage makes the decoder wait for more than the reply holds.
                  {{kUnable, "data\\b.bin"}}},
-        FaultRow{"ObjectOfOtherContent",
+        FaultRow{"ObjectOfOtherContentLargerThanListed",
                  [](FaultRun& t) { WriteFile(t.Object("a.txt"), Bzip2("not alpha\n")); },
+                 // Its compressed bytes pass the listed size: a transfer error.
+                 {{kUnable, kCaseHint}}},
+        FaultRow{"ObjectOfOtherContent",
+                 [](FaultRun& t) { ReplaceObject(t, 1, Bzip2("not alpha\n")); },
                  // The run carries on and ends normally; the state file is not written, so the next
                  // start checks everything again.
                  {{"a.txt", "Hashes mismatch!"}},
@@ -396,7 +497,138 @@ INSTANTIATE_TEST_SUITE_P(
                  {CannotCreate("data", EEXIST), CannotCreate("data\\b.bin", ENOTDIR), {kUnable, kCaseHint}},
                  0,
                  0,
-                 [](FaultRun& t) { fs::remove(t.inst / "data"); }}),
+                 [](FaultRun& t) { fs::remove(t.inst / "data"); }},
+        // Nothing lost: a failed or wrong transfer leaves the installed file as it was.
+        FaultRow{"BatchReplyIsA503PageOverAnOldGame",
+                 [](FaultRun& t) {
+                     PhpServer::Fault f;
+                     f.status = 503;
+                     f.body = "<html><body>503 Service Unavailable</body></html>";
+                     t.server->AddFault("/download.php", f);
+                 },
+                 {{kUnable, "<html><body>503 Service Unavailable</body></html>" + kCaseHint}},
+                 0,
+                 0,
+                 nullptr,
+                 true},
+        FaultRow{
+            "BatchCutInItsLastObjectOverAnOldGame",
+            [](FaultRun& t) { t.CutOrStall("/download.php", static_cast<int64_t>(t.BatchBody().size()) - 100, false); },
+            {{kUnable, kCaseHint}},
+            0,
+            0,
+            nullptr,
+            true},
+        FaultRow{"BigObjectCutInsideOverAnOldGame",
+                 [](FaultRun& t) { t.CutOrStall("/big.pak.bz2", 5000, false); },
+                 {{kUnable, "big.pak"}},
+                 0,
+                 0,
+                 nullptr,
+                 true},
+        FaultRow{"ObjectOfOtherContentKeepsTheOldFile",
+                 [](FaultRun& t) { ReplaceObject(t, 1, Bzip2("not alpha\n")); },
+                 {{"a.txt", "Hashes mismatch!"}},
+                 kRunReturned,
+                 0,
+                 [](FaultRun& t) { EXPECT_EQ(t.box.Read("inst/a.txt"), OldContent("a.txt")); },
+                 true},
+        FaultRow{"DiskFullInABatchOverAnOldGame",
+                 [](FaultRun&) {},
+                 {{"27", "n = *"}, {kUnable, kCaseHint}},
+                 0,
+                 150000,
+                 nullptr,
+                 true},
+        // Bounds: a bomb stops at the plain length the list gives, an endless object at its size.
+        FaultRow{"BombStopsAtItsListedLength",
+                 [](FaultRun& t) {
+                     std::vector<PublishedFile> bomb = t.game;
+                     bomb[3].object = Bzip2(std::string(64 << 20, '\0'));
+                     bomb[3].length = static_cast<int64_t>(bomb[3].content.size());
+                     Publish(t.served.Path(), bomb);
+                 },
+                 {{kUnable, "data\\b.bin\n\nThe file decodes to more than the 200000 bytes the update list gives."},
+                  {kUnable, kCaseHint}},
+                 0,
+                 0,
+                 nullptr,
+                 true},
+        FaultRow{"EndlessBigObjectStopsAtItsListedSize",
+                 [](FaultRun& t) {
+                     // Larger than its listed size from the first copy on.
+                     WriteFile(t.Object("big.pak"), Bzip2(RandomBytes(11 << 20, 7)));
+                     Endless(t, "/big.pak.bz2");
+                 },
+                 {{kUnable, "big.pak"}},
+                 0,
+                 0,
+                 nullptr,
+                 true},
+        FaultRow{"EndlessObjectInABatchStopsAtItsListedSize",
+                 [](FaultRun& t) { Endless(t, "/download.php", Bzip2(RandomBytes(256 << 10, 8))); },
+                 {{kUnable, kCaseHint}},
+                 0,
+                 0,
+                 nullptr,
+                 true},
+        // Nothing outside: links, special files and other names of a file are never written through.
+        FaultRow{"FolderIsALinkOutside",
+                 [](FaultRun& t) {
+                     t.OutsideFile("elsewhere/b.bin");
+                     fs::create_directory_symlink(t.outside.Path() / "elsewhere", t.inst / "data");
+                 },
+                 {Refused("data\\b.bin"), {kUnable, kCaseHint}},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "data"); }},
+        FaultRow{"FileIsALinkOutside",
+                 [](FaultRun& t) { fs::create_symlink(t.OutsideFile("readme"), t.inst / "c.txt"); },
+                 {Refused("c.txt"), {kUnable, kCaseHint}},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+        FaultRow{"FileIsALinkToADevice",
+                 [](FaultRun& t) { fs::create_symlink("/dev/zero", t.inst / "c.txt"); },
+                 {Refused("c.txt"), {kUnable, kCaseHint}},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+        FaultRow{"FileIsAFifo",
+                 [](FaultRun& t) { ASSERT_EQ(::mkfifo((t.inst / "c.txt").c_str(), 0644), 0); },
+                 {Refused("c.txt"), {kUnable, kCaseHint}},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+        FaultRow{"FileIsADevice",
+                 [](FaultRun& t) {
+                     if (::mknod((t.inst / "c.txt").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+                         GTEST_SKIP() << "cannot make a device node as this user";
+                 },
+                 {Refused("c.txt"), {kUnable, kCaseHint}},
+                 0,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "c.txt"); }},
+        FaultRow{"FileHasASecondName",
+                 [](FaultRun& t) { fs::create_hard_link(t.OutsideFile("hard"), t.inst / "c.txt"); },
+                 {},
+                 kRunReturned},
+        FaultRow{"StateFileIsALinkOutside",
+                 [](FaultRun& t) { fs::create_symlink(t.OutsideFile("state"), t.inst / "data.dat"); },
+                 {{"Varnoth", "Cannot create file \"*"}},
+                 kRunReturned,
+                 0,
+                 [](FaultRun& t) { fs::remove(t.inst / "data.dat"); }},
+        // The installation is the launcher's folder, whatever folder it starts in.
+        FaultRow{"StartedFromAnotherFolder", [](FaultRun&) {}, {}, kRunReturned, 0, nullptr, false, true}),
     [](const auto& info) { return info.param.name; });
+
+void Endless(FaultRun& t, const std::string& path, std::optional<std::string> body)
+{
+    PhpServer::Fault f;
+    f.body = std::move(body);
+    f.endless = true;
+    t.server->AddFault(path, f);
+}
 
 } // namespace

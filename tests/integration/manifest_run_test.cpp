@@ -178,3 +178,16 @@ TEST_F(ManifestRun, WithoutContentLengthTheTextsUseTheBarsOwnMaximum)
         EXPECT_FALSE(h.log.With("speed.caption=").empty());
     }
 }
+
+TEST_F(ManifestRun, AnEndlessManifestEndsAtTheCapWithAMessage)
+{
+    // A reply that never ends: the same comment again and again.
+    site.Write("files.xml", "<!--" + std::string(65536, 'x') + "-->");
+    server.AddFault("/files.xml", {.endless = true});
+    ASSERT_TRUE(h.Run(server.BaseUrl(), false, 120));
+    auto boxes = h.messages.Messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Unable to download...");
+    EXPECT_NE(boxes[0].text.find("The update list is larger than 128 MiB."), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(h.start.enabled);
+}

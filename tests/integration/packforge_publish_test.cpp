@@ -177,6 +177,9 @@ TEST_F(PackforgePublish, WritesAnObjectPerFileAndTheManifestTheLauncherReads)
         EXPECT_EQ(e->attributes.at("hash"), Md5Hex(data));
         fs::path object = out / fs::path(path + ".bz2");
         EXPECT_EQ(e->attributes.at("size"), std::to_string(fs::file_size(object)));
+        // The launcher stops decoding past the plain length.
+        ASSERT_EQ(e->attributes.count("length"), 1u);
+        EXPECT_EQ(e->attributes.at("length"), std::to_string(data.size()));
         EXPECT_EQ(e->attributes.at("timestamp").size(), 16u);
         EXPECT_GE(Timestamp(*e), before - 1);
         EXPECT_LE(Timestamp(*e), after + 1);

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
 namespace {
 
 const std::string kNew = "new launcher, version 2";
@@ -81,6 +86,44 @@ TEST_F(SelfReplaceRun, LauncherThatCannotBeFetchedHandsTheWindowBackWithoutCheck
     EXPECT_EQ(h.totalBar.max, 1);
     EXPECT_FALSE(rig.install.Exists("update.sh"));
     EXPECT_EQ(rig.terminate.Count(), 0);
+}
+
+// The new launcher and the script are never written through a link someone placed beside the
+// launcher: the run fails naming the file, the link and what it points at stay as they were.
+TEST_F(SelfReplaceRun, NewLauncherOrScriptNamedByALinkIsNotWrittenThrough)
+{
+    const struct
+    {
+        const char* link;
+        const char* boxStart; // the failure box's text begins so
+    } cases[] = {
+        {"tool.exe.new", "Refused to write tool.exe.new\n\n"},
+        {"update.sh", ""}, // the script's full path, then why
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const File self = rig.Publish(u"tool.exe", kNew);
+        rig.PublishManifest(self, {{u"data\\a.txt", "game data"}});
+        const fs::path target = rig.published.Path() / "outside-target";
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << "outside\n";
+        const fs::path link = rig.install.Path() / c.link;
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        PhpServer server(rig.published.Path());
+        EngineRig run;
+        ASSERT_TRUE(run.Run(server.BaseUrl()));
+
+        EXPECT_EQ(rig.install.Read(c.link), "outside\n"); // read through the link: the target is unchanged
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(rig.starts.Starts().size(), 0u);
+        EXPECT_EQ(rig.terminate.Count(), 0);
+        bool named = false;
+        for (const auto& box : run.messages.Messages())
+            named = named || (box.text.find(c.link) != std::string::npos && box.text.rfind(c.boxStart, 0) == 0);
+        EXPECT_TRUE(named) << "no box names " << c.link;
+        EXPECT_EQ(run.status.caption, u"Could not update files");
+        fs::remove(link);
+    }
 }
 
 } // namespace

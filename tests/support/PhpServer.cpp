@@ -177,6 +177,8 @@ void PhpServer::AddFault(const std::string& path, const Fault& fault)
         line += "&lower=1";
     if (fault.delayMs)
         line += "&delay=" + std::to_string(fault.delayMs);
+    if (fault.endless)
+        line += "&endless=1";
     if (fault.cutAfter >= 0)
         line += "&cut=" + std::to_string(fault.cutAfter);
     if (fault.stallAfter >= 0)

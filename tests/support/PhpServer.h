@@ -27,6 +27,7 @@ public:
         int64_t cutAfter = -1;             // body bytes sent before the connection is cut
         int64_t stallAfter = -1;           // body bytes sent before the server stalls for stallMs
         int stallMs = 600000;
+        bool endless = false; // chunked, the body (or file) sent again and again until the client goes
     };
 
     struct Request

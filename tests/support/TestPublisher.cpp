@@ -45,6 +45,8 @@ void Publish(const fs::path& folder, const std::vector<PublishedFile>& files)
         node.append_attribute("timestamp") = TimestampHex(f.timestamp).c_str();
         if (f.once)
             node.append_attribute("once") = "";
+        if (f.length)
+            node.append_attribute("length") = static_cast<long long>(*f.length);
     }
     if (!doc.save_file((folder / "files.xml").c_str(), "  ", pugi::format_default | pugi::format_no_declaration))
         throw std::runtime_error("cannot write files.xml");

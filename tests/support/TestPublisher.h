@@ -18,6 +18,7 @@ struct PublishedFile
     std::optional<int64_t> size{};       // the manifest's size; the object's own size when not given
     std::optional<std::string> object{}; // the object's bytes; the bzip2 of content when not given
     bool withoutObject = false;          // no object on the server
+    std::optional<int64_t> length{};     // the plain length attribute; none when not given
 };
 
 // Writes the objects and files.xml (replacing an older one) into folder.

@@ -9,7 +9,8 @@
 //   faults        one fault per line as a query string: path (the decoded request path, or "*"),
 //                 times (requests left; -1 for all), status, body, chunked, lower, delay (ms),
 //                 cut (body bytes sent before the connection is cut), stall (body bytes sent
-//                 before the server stalls), stallms. The first live line for a path applies.
+//                 before the server stalls), stallms, endless (the body again and again, chunked,
+//                 until the client goes). The first live line for a path applies.
 declare(strict_types=1);
 
 const kFixtureChunk = 65536;
@@ -165,6 +166,20 @@ function FixtureSend(array $fault, int $status, string $type, ?string $body, ?st
     if (isset($fault['body'])) {
         $body = $fault['body'];
         $path = null;
+    }
+    if (!empty($fault['endless']) && $path !== null)
+        $body = (string)file_get_contents($path);
+    if (!empty($fault['endless']) && $body !== '') {
+        http_response_code(200);
+        FixtureHeader($fault, 'Content-Type', $type);
+        FixtureHeader($fault, 'Transfer-Encoding', 'chunked');
+        $out = new FixtureEmitter(['chunked' => '1']);
+        for (;;) { // a write to a client that has gone ends the script
+            $out->Write($body);
+            FixtureFlush();
+            if (connection_aborted())
+                exit;
+        }
     }
     if (isset($fault['status']))
         $status = (int)$fault['status'];

@@ -7,6 +7,7 @@
 #include "support/FakeLauncher.h"
 #include "support/TempTree.h"
 
+#include "support/PackforgeCommand.h"
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,21 +15,6 @@
 using platform::ResourceType;
 
 namespace {
-
-struct CommandResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandResult RunCommand(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
-                         const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = command(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // Signature, a 13-byte IHDR with the given size, IEND: enough for the tool, not for a decoder.
 std::string PngStream(uint32_t width, uint32_t height)

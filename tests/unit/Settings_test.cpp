@@ -7,6 +7,7 @@
 #include "support/MessageRecorder.h"
 #include "support/TempTree.h"
 
+#include "support/PackforgeCommand.h"
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -15,18 +16,9 @@ using platform::ResourceType;
 
 namespace {
 
-struct CommandResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
 CommandResult RunSettings(const std::vector<std::string>& args)
 {
-    std::ostringstream out, err;
-    const int status = packforge::RunSettings(args, out, err);
-    return {status, out.str(), err.str()};
+    return RunCommand(packforge::RunSettings, args);
 }
 
 class SettingsResource : public testing::Test
@@ -63,14 +55,14 @@ protected:
 
 TEST_F(SettingsResource, PackforgeWritesEveryRecordAsGivenAndTheReaderGetsThemBack)
 {
-    const auto result = RunSettings({launcher.PathText(), "--address", "http://127.0.0.1:8080/game/", "--game-path",
+    const auto result = RunSettings({launcher.PathText(), "--address", "https://127.0.0.1:8080/game/", "--game-path",
                                      "system\\Varnoth.exe", "--shortcut-name", "Varnoth – لعبة", "--spare-text",
                                      "\"quoted\" 𝄞 text", "--no-shortcut=0", "--spare-flag", "1"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
 
     const Settings s(kSettingsResourceId, 0x01020304, 0xA0B0C0D0);
-    EXPECT_EQ(s.address, u"http://127.0.0.1:8080/game/");
+    EXPECT_EQ(s.address, u"https://127.0.0.1:8080/game/");
     EXPECT_EQ(s.gamePath, u"system\\Varnoth.exe");
     EXPECT_EQ(s.shortcutName, u"Varnoth – لعبة");
     EXPECT_EQ(s.spareText, u"\"quoted\" 𝄞 text");

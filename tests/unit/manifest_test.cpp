@@ -251,9 +251,43 @@ TEST(ManifestReader, SurvivesHugeInput)
 
     std::string big(10 * 1000 * 1000, 'x');
     Parsed wide = Parse("<r><file path=\"" + big + "\" hash=\"" + kHashA + "\" size=\"1\"/></r>");
-    ASSERT_TRUE(wide.accepted);
-    ASSERT_EQ(wide.files.size(), 1u);
-    EXPECT_EQ(wide.files.begin()->path.size(), 4095u);
+    EXPECT_FALSE(wide.accepted);
+    EXPECT_TRUE(wide.files.empty());
     ASSERT_EQ(wide.messages.size(), 1u);
-    EXPECT_EQ(wide.messages[0].caption, "Warning");
+    EXPECT_EQ(wide.messages[0].caption, "Error in XML file!");
+}
+
+TEST(ManifestReader, RefusesPathsOverTheLengthLimitOrWithEmptyFolderNames)
+{
+    // Every folder prefix of every path is kept while folders are made: a path of many empty
+    // names must not cost more than its length.
+    const struct
+    {
+        std::string path;
+        bool accepted;
+    } cases[] = {
+        {std::string(4096, 'x'), true},
+        {std::string(4097, 'x'), false},
+        {"a/" + std::string(4094, 'x'), true},
+        {"a\\\\b", false},
+        {"a//b", false},
+        {"a\\", false},
+        {"a\\b\\c", true},
+        {"data" + std::string(5000, '/') + "x", false},
+    };
+    for (const auto& c : cases) {
+        Parsed p = Parse("<r><file path=\"" + c.path + "\" hash=\"" + kHashA + "\" size=\"1\"/></r>");
+        EXPECT_EQ(p.accepted, c.accepted) << c.path.substr(0, 40) << " (" << c.path.size() << " bytes)";
+        EXPECT_EQ(p.files.size(), c.accepted ? 1u : 0u) << c.path.substr(0, 40);
+    }
+}
+
+TEST(ManifestReader, ReadsThePlainLengthWhereItIsGiven)
+{
+    Parsed p = Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) +
+                     "\" size=\"9\" length=\"1234\"/><file path=\"b\" hash=\"" + kHashA + "\" size=\"9\"/></r>");
+    ASSERT_TRUE(p.accepted);
+    ASSERT_EQ(p.files.size(), 2u);
+    EXPECT_EQ(p.files.begin()->length, 1234);
+    EXPECT_EQ(std::next(p.files.begin())->length, -1);
 }

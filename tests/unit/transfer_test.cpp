@@ -174,7 +174,7 @@ TEST_F(Receiver, ReportsAMismatchingFileAndGoesOnWithTheNext)
     EXPECT_EQ(rig.Texts()[0], "Hashes mismatch!");
     EXPECT_EQ(rig.Captions()[0], "a.txt");
     EXPECT_EQ(rig.messages.Messages()[0].icon, platform::MsgIcon::Error);
-    EXPECT_EQ(tree.Read("a.txt"), sent); // kept as written
+    EXPECT_FALSE(tree.Exists("a.txt")); // never put in place
     EXPECT_EQ(tree.Read("b.txt"), "b");
 }
 
@@ -310,16 +310,18 @@ TEST_F(Receiver, AReadOnlyTargetIsNotOverwritten)
     EXPECT_EQ(rig.Captions()[0], std::to_string(immutable ? EPERM : EACCES));
 }
 
-TEST_F(Receiver, AFailedWriteShowsHowMuchWentOut)
+TEST_F(Receiver, ALinkToADeviceIsRefusedByNameAndNotWritten)
 {
-    // A device that accepts the open and refuses every write.
+    // /dev/full accepts the open and refuses every write: a write through the link would show
+    // "n = 0". The disk-full box itself is shown by the fault runs under a file-size limit.
     fs::create_symlink("/dev/full", tree.Path() / "full.bin");
     Expect({EntryFor(u"full.bin", "data")});
     EXPECT_FALSE(Feed(Bzip2("data")));
     ASSERT_EQ(rig.messages.Messages().size(), 1u);
-    EXPECT_EQ(rig.Texts()[0], "n = 0, sizeof(buffer) - strm.avail_out = 4");
-    EXPECT_EQ(rig.Captions()[0], std::to_string(ENOSPC));
+    EXPECT_EQ(rig.Texts()[0].rfind("Refused to write full.bin\n\n", 0), 0u) << rig.Texts()[0];
+    EXPECT_EQ(rig.Captions()[0], "Unable to download...");
     EXPECT_EQ(rig.messages.Messages()[0].icon, platform::MsgIcon::Error);
+    EXPECT_TRUE(fs::is_symlink(tree.Path() / "full.bin"));
 }
 
 TEST_F(Receiver, RecomputesTheSpeedOnlyAfterASecond)

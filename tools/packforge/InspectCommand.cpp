@@ -2,6 +2,7 @@
 #include "ResourceCommands.h"
 #include "config/PackFormat.h"
 #include "config/Settings.h"
+#include "config/Signing.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
@@ -66,6 +67,20 @@ void ShowSettings(const std::vector<uint8_t>& stored, std::ostream& out)
     const std::u16string& address = (*records)[1];
     if (address.empty() || address.back() != u'/')
         out << "  warning: the address does not end with \"/\"\n";
+}
+
+void ShowPublicKey(const std::vector<uint8_t>& stored, std::ostream& out)
+{
+    out << "publisher key (RCDATA " << kPublicKeyResourceId << ", " << stored.size() << " bytes)";
+    if (stored.size() != kPublicKeyBytes) {
+        out << ": not a 32-byte key; the launcher refuses every update\n";
+        return;
+    }
+    PublicKey key;
+    std::copy(stored.begin(), stored.end(), key.begin());
+    std::string text = PublicKeyText(key);
+    text.pop_back();
+    out << ": Ed25519 " << text << "; the launcher acts only on a signed files.xml\n";
 }
 
 void ShowPack(const std::vector<uint8_t>& stored, std::ostream& out)
@@ -156,6 +171,8 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
         const bool rcdata = entry.type == platform::ResourceType::RcData;
         if (rcdata && entry.name.IsId() && entry.name.Id() == kSettingsResourceId) {
             ShowSettings(*data, out);
+        } else if (rcdata && entry.name.IsId() && entry.name.Id() == kPublicKeyResourceId) {
+            ShowPublicKey(*data, out);
         } else if (rcdata && entry.name.IsId() && entry.name.Id() == kPackResourceId) {
             ShowPack(*data, out);
         } else if (entry.type == platform::ResourceType::String && entry.name.IsId()) {

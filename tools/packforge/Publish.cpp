@@ -5,6 +5,7 @@
 #include "PublishManifest.h"
 #include "PublishObject.h"
 #include "PublishProgress.h"
+#include "PublishSign.h"
 #include "PublishTree.h"
 
 #include "platform/Terminal.h"
@@ -32,6 +33,7 @@ const Registration registration({"publish", "write the update server's folder (o
 
 constexpr const char* kManifestName = "files.xml";
 constexpr const char* kScriptName = "download.php";
+constexpr const char* kSignatureName = "files.xml.sig";
 constexpr const char* kTempPrefix = ".packforge-";
 constexpr const char* kTempSuffix = ".tmp";
 // A changed file must be newer than everything the launcher may have recorded, even when the clock
@@ -212,7 +214,7 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
             arg = arg.substr(0, equals);
-        } else if (arg == "--self" || arg == "--critical" || arg == "--once" || arg == "--jobs") {
+        } else if (arg == "--self" || arg == "--critical" || arg == "--once" || arg == "--jobs" || arg == "--sign") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -225,6 +227,12 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
                 return false;
             }
             options.self = value;
+        } else if (arg == "--sign") {
+            if (options.sign || value.empty()) {
+                error = options.sign ? "--sign given twice" : "--sign needs a key file";
+                return false;
+            }
+            options.sign = value;
         } else if (arg == "--critical" || arg == "--once") {
             if (value.empty()) {
                 error = arg + " needs a pattern";
@@ -269,6 +277,14 @@ public:
     {
         if (!CheckFolders() || !ListItems())
             return errors.Report(err);
+        if (options.sign) {
+            try {
+                key = ReadSecretKeyFile(*options.sign);
+            } catch (const std::exception& e) {
+                errors.Add(e.what());
+                return errors.Report(err);
+            }
+        }
         RemoveLeftovers(outDir);
         previous = ReadPreviousManifest(outDir / kManifestName);
         if (previous.present && !previous.error.empty())
@@ -371,7 +387,7 @@ private:
     // An object must not need a folder where another object, files.xml or download.php lies.
     void CheckObjectNames()
     {
-        std::set<std::string> objects{kManifestName, kScriptName};
+        std::set<std::string> objects{kManifestName, kScriptName, kSignatureName};
         for (const auto& item : items)
             objects.insert(item.path + ".bz2");
         for (const auto& item : items) {
@@ -507,14 +523,33 @@ private:
         for (const auto& item : items) {
             ManifestEntry entry{ManifestPath(item.path), item.hash,     item.objectSize,
                                 item.timestamp,          item.critical, item.once};
+            entry.length = static_cast<int64_t>(item.size);
             if (item.self)
                 self = entry;
             else
                 files.push_back(entry);
         }
-        if (!WriteFileAtomically(outDir / kManifestName, ManifestXml(self, files), error)) {
+        std::string manifest = ManifestXml(self, files);
+        if (key)
+            manifest = WithSerial(manifest, NextSerial(PreviousSerial(outDir / kManifestName)));
+        if (!WriteFileAtomically(outDir / kManifestName, manifest, error)) {
             errors.Add(error);
             return false;
+        }
+        // Right after files.xml, so the pair disagrees for as short a time as can be. Without a
+        // key an old signature goes: it could only ever fail against the new list.
+        if (key) {
+            const auto signature =
+                SignDetached(std::span(reinterpret_cast<const uint8_t*>(manifest.data()), manifest.size()), *key);
+            if (!WriteFileAtomically(outDir / kSignatureName,
+                                     std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()),
+                                     error)) {
+                errors.Add(error);
+                return false;
+            }
+        } else {
+            std::error_code ec;
+            fs::remove(outDir / kSignatureName, ec);
         }
         size_t removed = RemoveStaleObjects(outDir, previous, items);
 
@@ -539,6 +574,7 @@ private:
     std::vector<Item> items;
     PreviousManifest previous;
     size_t compressed = 0;
+    std::optional<SecretKey> key;
 };
 
 } // namespace
@@ -559,6 +595,10 @@ options:
   --once PATTERN      matching files are fetched only when missing, never replaced
   --jobs N            hash and compress on N threads (default: one per processor)
   --force             compress every file again, even when its object is current
+  --sign KEY          sign files.xml with the secret key file KEY (from 'packforge keygen'):
+                      files.xml gets serial="N" on its root (higher than the previous one's and
+                      than the clock's seconds) and files.xml.sig holds the 64-byte Ed25519
+                      signature of its exact bytes. Without --sign, an old files.xml.sig is removed.
   -h, --help          this text
 
 PATTERN is matched against the whole relative path, "/" between folders ("\" is read as "/"):

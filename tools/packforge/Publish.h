@@ -19,6 +19,7 @@ struct PublishOptions
     std::vector<std::string> once;             // patterns
     unsigned jobs = 0;                         // worker threads; 0: one per processor
     bool force = false;                        // compress every file, even when its object is current
+    std::optional<std::filesystem::path> sign; // secret key file: files.xml gets a serial and files.xml.sig
 };
 
 // The command with its arguments (those after "publish"). The summary goes to out; notes, errors

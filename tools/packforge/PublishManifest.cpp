@@ -97,6 +97,8 @@ std::string ManifestXml(const std::optional<ManifestEntry>& self, const std::vec
         node.append_attribute("path") = self->path.c_str();
         node.append_attribute("hash") = self->hash.c_str();
         node.append_attribute("size") = static_cast<long long>(self->size);
+        if (self->length >= 0)
+            node.append_attribute("length") = static_cast<long long>(self->length);
     }
     for (const auto& file : files) {
         pugi::xml_node node = root.append_child(file.critical ? "critical" : "file");
@@ -104,6 +106,8 @@ std::string ManifestXml(const std::optional<ManifestEntry>& self, const std::vec
         node.append_attribute("hash") = file.hash.c_str();
         node.append_attribute("size") = static_cast<long long>(file.size);
         node.append_attribute("timestamp") = TimestampText(file.timestamp).c_str();
+        if (file.length >= 0)
+            node.append_attribute("length") = static_cast<long long>(file.length);
         if (file.once)
             node.append_attribute("once") = "";
     }

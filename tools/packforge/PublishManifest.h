@@ -2,7 +2,8 @@
 // files.xml as `packforge publish` writes it, in the form the launcher reads: a root <files>, an
 // optional first <self path hash size/>, then one <critical .../> or <file .../> per file with path
 // ("\" between folders), hash (MD5, lower-case hex), size (of the .bz2 object), timestamp (the
-// 64-bit pattern of a double, seconds since the epoch, 16 hex digits) and once="" where it applies.
+// 64-bit pattern of a double, seconds since the epoch, 16 hex digits), length (of the plain file:
+// the launcher stops decoding past it; older readers ignore it) and once="" where it applies.
 // Also reads the previous files.xml to keep the timestamps of unchanged files. Main thread only.
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,7 @@ struct ManifestEntry
     double timestamp = 0;
     bool critical = false;
     bool once = false;
+    int64_t length = -1; // of the plain file; -1: not written
 };
 
 struct PreviousManifest

@@ -1,5 +1,7 @@
 #include "../Files.h"
 
+#include "../ErrorText.h"
+#include "../Process.h"
 #include "../Text.h"
 
 #include <cerrno>
@@ -87,10 +89,235 @@ bool Open(const std::u16string& path, int flags, intptr_t& native, int& error)
 }
 } // namespace
 
+std::u16string FileErrorText(int error)
+{
+    if (error == kRefusedTarget)
+        return u"It is a link, lies behind a link, or is not a regular file; the launcher does not write through it.";
+    return ErrorText(error);
+}
+
+bool EnterExecutableFolder(int& error)
+{
+    if (::chdir(NativePath(ExecutableFolder()).c_str()) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+namespace {
+
+// Why openat failed on a name: a link there is refused, anything else keeps its own error.
+int OpenError(int folder, const char* name, int error)
+{
+    struct stat st;
+    if (error == ELOOP || (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)))
+        return kRefusedTarget;
+    return error;
+}
+
+// Opens the folder that holds the path's last name, walking each folder below the installation
+// without following a link, and gives that last name. Paths above the installation are the
+// system's business: links there are followed.
+bool OpenParentFolder(const std::u16string& path, intptr_t& folder, std::string& leaf, int& error)
+{
+    std::string native = NativePath(path);
+    std::string root = ".";
+    if (!native.empty() && native[0] == '/') {
+        const std::string base = NativePath(ExecutableFolder());
+        if (base.empty() || native.compare(0, base.size(), base) != 0) {
+            error = kRefusedTarget;
+            return false;
+        }
+        root = base;
+        native.erase(0, base.size());
+    }
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t end = native.find('/', start);
+        const std::string name = native.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos) {
+            if (name.empty() || name == "." || name == "..") {
+                ::close(fd);
+                error = name.empty() ? EISDIR : kRefusedTarget;
+                return false;
+            }
+            folder = fd;
+            leaf = name;
+            return true;
+        }
+        start = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        const int next =
+            name == ".." ? -1 : ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            error = name == ".." ? kRefusedTarget : OpenError(fd, name.c_str(), errno);
+            ::close(fd);
+            return false;
+        }
+        ::close(fd);
+        fd = next;
+    }
+}
+
+// The regular file's descriptor, or -1 with the error; never blocks on a FIFO or a device.
+int OpenInstalledFile(int folder, const std::string& name, int flags, int& error)
+{
+    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = OpenError(folder, name.c_str(), errno);
+        return -1;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : kRefusedTarget;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool InstalledFileExists(const std::u16string& path)
+{
+    std::string leaf;
+    int error = 0;
+    intptr_t fd = -1;
+    if (!OpenParentFolder(path, fd, leaf, error))
+        return false;
+    struct stat st;
+    const bool regular =
+        ::fstatat(static_cast<int>(fd), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    ::close(static_cast<int>(fd));
+    return regular;
+}
+
+bool CreateInstalledDirectory(const std::u16string& path, int& error)
+{
+    std::u16string trimmed = path;
+    while (!trimmed.empty() && (trimmed.back() == u'/' || trimmed.back() == u'\\'))
+        trimmed.pop_back();
+    intptr_t fd = -1;
+    std::string leaf;
+    if (!OpenParentFolder(trimmed, fd, leaf, error))
+        return false;
+    const bool made = ::mkdirat(static_cast<int>(fd), leaf.c_str(), 0755) == 0;
+    if (!made)
+        error = errno;
+    ::close(static_cast<int>(fd));
+    return made;
+}
+
+bool FileHandle::OpenInstalled(const std::u16string& path, int& error)
+{
+    Close();
+    intptr_t folder = -1;
+    std::string leaf;
+    if (!OpenParentFolder(path, folder, leaf, error))
+        return false;
+    const int fd = OpenInstalledFile(static_cast<int>(folder), leaf, O_RDONLY, error);
+    ::close(static_cast<int>(folder));
+    if (fd < 0)
+        return false;
+    native = fd;
+    return true;
+}
+
+bool StagedFile::Create(const std::u16string& target, int& error)
+{
+    Discard();
+    folder.Close();
+    if (!OpenParentFolder(target, folder.native, targetName, error))
+        return false;
+    const int dir = static_cast<int>(folder.native);
+    mode_t mode = 0644;
+    struct stat st;
+    if (::fstatat(dir, targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            error = S_ISDIR(st.st_mode) ? EISDIR : kRefusedTarget;
+            return false;
+        }
+        // Opened for writing without changing it: a target the player protected, or a program
+        // that is running, is refused as writing it in place would be.
+        const int probe = OpenInstalledFile(dir, targetName, O_WRONLY, error);
+        if (probe < 0)
+            return false;
+        ::close(probe);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        error = errno;
+        return false;
+    }
+    // One hidden name per target: a leftover of a run that was closed mid-transfer (or a link
+    // someone placed there) is removed, never written through, so at most one stays per file.
+    tempName = "." + targetName + ".launcher-part";
+    ::unlinkat(dir, tempName.c_str(), 0);
+    const int fd = ::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        tempName.clear();
+        return false;
+    }
+    ::fchmod(fd, mode);
+    file.native = fd;
+    return true;
+}
+
+bool StagedFile::Commit(int& error)
+{
+    if (!file.IsOpen()) {
+        error = EBADF;
+        return false;
+    }
+    const int fd = static_cast<int>(std::exchange(file.native, FileHandle::kClosed));
+    if (::close(fd) != 0 && errno != EINTR) {
+        error = errno;
+        Discard();
+        return false;
+    }
+    const int dir = static_cast<int>(folder.native);
+    if (::renameat(dir, tempName.c_str(), dir, targetName.c_str()) != 0) {
+        error = errno;
+        Discard();
+        return false;
+    }
+    tempName.clear();
+    folder.Close();
+    return true;
+}
+
+void StagedFile::Discard()
+{
+    file.Close();
+    if (!tempName.empty() && folder.IsOpen())
+        ::unlinkat(static_cast<int>(folder.native), tempName.c_str(), 0);
+    tempName.clear();
+    folder.Close();
+}
+
 bool FileHandle::Create(const std::u16string& path, int& error)
 {
     Close();
-    return Open(path, O_WRONLY | O_CREAT | O_TRUNC, native, error);
+    // Truncated only once it shows to be a regular file, and never through a last-name link.
+    if (!Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, native, error)) {
+        if (error == ELOOP)
+            error = kRefusedTarget;
+        return false;
+    }
+    struct stat st = {};
+    if (::fstat(static_cast<int>(native), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::ftruncate(static_cast<int>(native), 0) != 0) {
+        error = S_ISREG(st.st_mode) ? errno : kRefusedTarget;
+        Close();
+        return false;
+    }
+    return true;
 }
 
 bool FileHandle::OpenRead(const std::u16string& path, int& error)

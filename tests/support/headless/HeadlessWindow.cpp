@@ -73,40 +73,42 @@ HeadlessWindow::Bar& HeadlessWindow::Of(RunBar bar)
     return bar == RunBar::File ? fileBar : totalBar;
 }
 
-void HeadlessWindow::Record(const std::string& event) const
+template <typename MakeEvent>
+void HeadlessWindow::Record(MakeEvent makeEvent) const
 {
+    // The benchmark records nothing: no text is made for it.
     if (recorder)
-        recorder(event);
+        recorder(makeEvent());
 }
 
 void HeadlessWindow::SetStatusIndex(int index)
 {
     status.tag = index;
-    Record("status.tag=" + std::to_string(index));
+    Record([&] { return "status.tag=" + std::to_string(index); });
 }
 
 void HeadlessWindow::SetCaption(RunLabel label, const std::u16string& text)
 {
     Of(label).caption = text;
-    Record(std::string(Name(label)) + ".caption=" + platform::ToUtf8(text));
+    Record([&] { return std::string(Name(label)) + ".caption=" + platform::ToUtf8(text); });
 }
 
 void HeadlessWindow::SetLabelVisible(RunLabel label, bool visible)
 {
     Of(label).visible = visible;
-    Record(std::string(Name(label)) + ".visible=" + (visible ? "1" : "0"));
+    Record([&] { return std::string(Name(label)) + ".visible=" + (visible ? "1" : "0"); });
 }
 
 void HeadlessWindow::SetBarPosition(RunBar bar, int64_t position)
 {
     Of(bar).position = position;
-    Record(std::string(Name(bar)) + ".position=" + std::to_string(position));
+    Record([&] { return std::string(Name(bar)) + ".position=" + std::to_string(position); });
 }
 
 void HeadlessWindow::SetBarMax(RunBar bar, int64_t max)
 {
     Of(bar).max = max;
-    Record(std::string(Name(bar)) + ".max=" + std::to_string(max));
+    Record([&] { return std::string(Name(bar)) + ".max=" + std::to_string(max); });
 }
 
 int64_t HeadlessWindow::BarMax(RunBar bar) const
@@ -117,21 +119,21 @@ int64_t HeadlessWindow::BarMax(RunBar bar) const
 void HeadlessWindow::SetButtonsEnabled(bool enabled)
 {
     start.enabled = enabled;
-    Record(std::string("start.enabled=") + (enabled ? "1" : "0"));
+    Record([&] { return std::string("start.enabled=") + (enabled ? "1" : "0"); });
     check.enabled = enabled;
-    Record(std::string("check.enabled=") + (enabled ? "1" : "0"));
+    Record([&] { return std::string("check.enabled=") + (enabled ? "1" : "0"); });
 }
 
 void HeadlessWindow::SetTaskbarState(TaskbarState state)
 {
     if (hasTaskbar)
-        Record("taskbar.state=" + std::to_string(state == TaskbarState::Normal ? 2 : 0));
+        Record([&] { return "taskbar.state=" + std::to_string(state == TaskbarState::Normal ? 2 : 0); });
 }
 
 void HeadlessWindow::SetTaskbarValue(uint64_t completed, uint64_t total)
 {
     if (hasTaskbar)
-        Record("taskbar.value=" + std::to_string(completed) + "/" + std::to_string(total));
+        Record([&] { return "taskbar.value=" + std::to_string(completed) + "/" + std::to_string(total); });
 }
 
 std::u16string HeadlessWindow::LangString(int n) const

@@ -59,7 +59,8 @@ public:
 private:
     Label& Of(RunLabel label);
     Bar& Of(RunBar bar);
-    void Record(const std::string& event) const;
+    template <typename MakeEvent>
+    void Record(MakeEvent makeEvent) const;
     Recorder recorder;
 };
 

@@ -1,0 +1,225 @@
+// A launcher that holds its publisher's key, against the real script: it acts on files.xml only
+// when files.xml.sig verifies over its exact bytes and its serial is not older than the last one
+// it accepted; a launcher without a key runs as it always did and never asks for a signature.
+#include "support/EngineRig.h"
+#include "support/FakeLauncher.h"
+#include "support/PhpServer.h"
+#include "support/TempTree.h"
+
+#include "ManifestTrust.h"
+#include "Publish.h"
+#include "config/Signing.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::string> kGame = {
+    {"game.exe", "#!/bin/sh\necho game\n"},
+    {"data/world.pak", std::string(5000, 'w')},
+    {"readme.txt", "Welcome.\n"},
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string Sign(const std::string& body, const SecretKey& key)
+{
+    const auto signature = SignDetached(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()), key);
+    return std::string(signature.begin(), signature.end());
+}
+
+class SignedManifest : public ::testing::Test
+{
+public:
+    TempTree game{kGame};
+    TempTree served;
+    TempTree box; // the installation is box/inst
+    fs::path inst = box.Path() / "inst";
+    KeyPair publisher = GenerateKeyPair();
+    std::unique_ptr<FakeLauncher> launcher;
+    std::unique_ptr<PhpServer> server;
+    std::unique_ptr<ScopedCurrentDir> cwd;
+
+    void SetUp() override
+    {
+        fs::create_directory(inst);
+        cwd = std::make_unique<ScopedCurrentDir>(inst);
+        launcher = std::make_unique<FakeLauncher>(inst);
+        const fs::path keyFile = box.Path() / "publisher.key";
+        WriteFile(keyFile, SecretKeyText(publisher.secretKey));
+        packforge::PublishOptions options;
+        options.gameDir = game.Path();
+        options.outDir = served.Path();
+        options.sign = keyFile;
+        std::ostringstream out, err;
+        ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+        fs::remove(keyFile);
+        server = std::make_unique<PhpServer>(served.Path());
+    }
+
+    void HoldKey(const PublicKey& key) const
+    {
+        launcher->Set(platform::ResourceType::RcData, kPublicKeyResourceId, std::vector<uint8_t>(key.begin(), key.end()));
+    }
+
+    std::string Manifest() const { return ReadFile(served.Path() / "files.xml"); }
+    uint64_t Serial() const { return ManifestSerial(Manifest()).value(); }
+
+    // Everything but the launcher itself that the run left in the installation.
+    std::vector<std::string> Installed() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(inst))
+            if (e.is_regular_file() && e.path().filename() != "launcher")
+                names.push_back(fs::relative(e.path(), inst).generic_string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::string> RequestedPaths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& r : server->Requests())
+            paths.push_back(r.method + " " + r.path);
+        return paths;
+    }
+};
+
+struct Tamper
+{
+    const char* name;
+    void (*apply)(SignedManifest& test);
+    const char* message; // a part of the message box's text
+};
+
+void PrintTo(const Tamper& tamper, std::ostream* out)
+{
+    *out << tamper.name;
+}
+
+const Tamper kRefused[] = {
+    {"unsigned", [](SignedManifest& t) { fs::remove(t.served.Path() / "files.xml.sig"); }, "No valid signature"},
+    {"signature of another size",
+     [](SignedManifest& t) { WriteFile(t.served.Path() / "files.xml.sig", "<html>404 Not Found</html>"); },
+     "No valid signature"},
+    {"tampered after signing",
+     [](SignedManifest& t) {
+         std::string body = t.Manifest();
+         const size_t at = body.find("hash=\"") + 6;
+         body[at] = body[at] == '0' ? '1' : '0';
+         WriteFile(t.served.Path() / "files.xml", body);
+     },
+     "does not match"},
+    {"one byte added after signing",
+     [](SignedManifest& t) { WriteFile(t.served.Path() / "files.xml", t.Manifest() + "\n"); }, "does not match"},
+    {"signed with another key",
+     [](SignedManifest& t) {
+         WriteFile(t.served.Path() / "files.xml.sig", Sign(t.Manifest(), GenerateKeyPair().secretKey));
+     },
+     "does not match"},
+    {"signed without a serial",
+     [](SignedManifest& t) {
+         std::string body = t.Manifest();
+         const size_t at = body.find(" serial=\"");
+         body.erase(at, body.find('"', at + 9) + 1 - at);
+         WriteFile(t.served.Path() / "files.xml", body);
+         WriteFile(t.served.Path() / "files.xml.sig", Sign(body, t.publisher.secretKey));
+     },
+     "no serial"},
+    {"older than the one accepted",
+     [](SignedManifest& t) { WriteFile(t.inst / "serial.dat", std::to_string(t.Serial() + 1) + "\n"); },
+     "is older"},
+};
+
+class RefusedManifest : public SignedManifest, public ::testing::WithParamInterface<Tamper>
+{
+};
+
+TEST_P(RefusedManifest, IsNeitherCheckedNorFetchedNorRun)
+{
+    HoldKey(publisher.publicKey);
+    GetParam().apply(*this);
+    const std::string serialBefore = ReadFile(inst / "serial.dat");
+    box.Write("inst/readme.txt", "the player's own text\n");
+
+    EngineRig rig(platform::FromUtf8(server->BaseUrl()));
+    ASSERT_TRUE(rig.RunAndWait());
+
+    EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"GET /files.xml", "GET /files.xml.sig"}));
+    std::vector<std::string> expected{"readme.txt"};
+    if (!serialBefore.empty())
+        expected.insert(expected.end(), "serial.dat");
+    EXPECT_EQ(Installed(), expected);
+    EXPECT_EQ(box.Read("inst/readme.txt"), "the player's own text\n");
+    EXPECT_EQ(ReadFile(inst / "serial.dat"), serialBefore);
+    ASSERT_EQ(rig.Captions(), std::vector<std::string>{"Unable to download..."});
+    EXPECT_NE(rig.Texts()[0].find(GetParam().message), std::string::npos) << rig.Texts()[0];
+    EXPECT_NE(rig.Texts()[0].find("Nothing was changed"), std::string::npos);
+    EXPECT_TRUE(rig.start.enabled); // the run ended through its failure path
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAKey, RefusedManifest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST_F(SignedManifest, CorrectlySignedRunsAndKeepsItsSerial)
+{
+    HoldKey(publisher.publicKey);
+    // The same serial as last time is the same list again: it is accepted.
+    for (int run = 0; run < 2; ++run) {
+        EngineRig rig(platform::FromUtf8(server->BaseUrl()), true);
+        ASSERT_TRUE(rig.RunAndWait());
+        EXPECT_TRUE(rig.messages.Messages().empty()) << rig.Texts()[0];
+        EXPECT_EQ(Installed(), (std::vector<std::string>{"data.dat", "data/world.pak", "game.exe", "readme.txt",
+                                                         "serial.dat"}));
+        for (const auto& [path, content] : kGame)
+            EXPECT_EQ(box.Read("inst/" + path), content) << path;
+        EXPECT_EQ(ReadFile(inst / "serial.dat"), std::to_string(Serial()) + "\n");
+        EXPECT_EQ(server->Count("GET", "/files.xml.sig"), static_cast<size_t>(run + 1));
+    }
+}
+
+TEST_F(SignedManifest, WithoutAKeyTheRunNeverAsksForTheSignature)
+{
+    // Even a broken signature is not looked at: the launcher holds no key.
+    WriteFile(served.Path() / "files.xml.sig", "garbage");
+    EngineRig rig(platform::FromUtf8(server->BaseUrl()), true);
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_TRUE(rig.messages.Messages().empty()) << rig.Texts()[0];
+    EXPECT_EQ(Installed(), (std::vector<std::string>{"data.dat", "data/world.pak", "game.exe", "readme.txt"}));
+    EXPECT_EQ(server->Count("GET", "/files.xml.sig"), 0u);
+}
+
+TEST_F(SignedManifest, ADamagedKeyRefusesEveryList)
+{
+    launcher->Set(platform::ResourceType::RcData, kPublicKeyResourceId, std::vector<uint8_t>(31, 7));
+    EngineRig rig(platform::FromUtf8(server->BaseUrl()));
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_EQ(RequestedPaths(), std::vector<std::string>{"GET /files.xml"});
+    EXPECT_TRUE(Installed().empty());
+    ASSERT_EQ(rig.Texts().size(), 1u);
+    EXPECT_NE(rig.Texts()[0].find("key is damaged"), std::string::npos);
+}
+
+} // namespace
