@@ -205,7 +205,9 @@ tree_kib() { # pid: the resident memory of the process and all its descendants
               print s + 0 }'
 }
 
-window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout; peak KiB in win.peak
+# Walking the process table costs processor time the run would miss, so the timed rounds leave it
+# to a run of their own: with SAMPLE_MEMORY=1 the peak of the tree goes to win.peak.
+window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout
     local dir=$1 state=$2 t0 pid mon cpu last=-1 quiet=0 peak=0 now hwm end
     : >bus.log
     dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" >bus.log 2>/dev/null &
@@ -215,8 +217,10 @@ window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout; p
     (cd "$dir" && HOME="$data/home" exec ./launcher >/dev/null 2>launcher.err) &
     pid=$!
     while cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null); do
-        now=$(tree_kib "$pid")
-        ((now > peak)) && peak=$now
+        if [ "${SAMPLE_MEMORY:-0}" = 1 ]; then
+            now=$(tree_kib "$pid")
+            ((now > peak)) && peak=$now
+        fi
         if [ "$cpu" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; last=$cpu; fi
         if ((quiet >= 10)) && { [ "$state" = no ] || [ -f "$dir/data.dat" ]; } && grep -q 'interface=com.canonical.Unity.LauncherEntry' bus.log; then
             break
@@ -229,7 +233,7 @@ window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout; p
     wait "$pid" 2>/dev/null || true
     kill "$mon" 2>/dev/null || true
     wait "$mon" 2>/dev/null || true
-    echo "$peak" >win.peak
+    [ "${SAMPLE_MEMORY:-0}" = 1 ] && echo "$peak" >win.peak
     if grep -q '\] ' "$dir/launcher.err"; then
         echo "bench: the launcher in $dir showed a message box:" >&2
         cat "$dir/launcher.err" >&2
@@ -310,15 +314,21 @@ engine_small_full() { (cd small && "$drv" run "$base/small/"); }
 engine_small_quick() { (cd small && "$drv" run "$base/small/" quick); }
 nothing() { :; }
 
+peak_of() { # prepare run -> the peak KiB of the window's process tree in one more run
+    "$1"
+    SAMPLE_MEMORY=1 "$2" >/dev/null
+    cat win.peak
+}
+
 compare_window "7a window, fresh install of one 256 MiB object" window_object ours_object fresh_object_window fresh_inst_object
-peak_object=$(cat win.peak)
 verify inst-object-win object.list
+peak_object=$(peak_of fresh_object_window window_object)
 compare_window "7b window, fresh install of 5,000 x 4-64 KiB" window_batch ours_batch fresh_batch_window fresh_inst_batch
-peak_batch=$(cat win.peak)
 verify inst-batch-win batch.list
+peak_batch=$(peak_of fresh_batch_window window_batch)
 compare_window "7c window, full check of 100,000 files, nothing to fetch" window_small_full engine_small_full no_state nothing
 compare_window "7d window, start-up quick run of 100,000 files, nothing to fetch" window_small_quick engine_small_quick keep_state nothing
-peak_small=$(cat win.peak)
+peak_small=$(peak_of keep_state window_small_quick)
 startups=()
 for ((i = 0; i < wrounds; i++)); do startups+=("$(window_startup inst-object-win)"); done
 printf '%s\n' "${startups[@]}" | median | awk '{ printf "7e window start-up to a mapped window: %.3f s\n", $1 / 1e6 }'

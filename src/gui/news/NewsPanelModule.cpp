@@ -1,12 +1,16 @@
 // The news panel of a build with Qt WebEngine: a stand-in until the panel is first used, then the
-// web view from the news module, loaded at that moment. The module is looked for next to the
-// executable, then where the build made it. Without it the panel stays empty, as without WebEngine.
+// web view from the news module, loaded at that moment. The module travels inside the executable,
+// so a publisher's copy of the launcher has it too. Without it the panel stays empty, as without
+// WebEngine.
 #include "NewsPanel.h"
 
-#include "platform/Process.h"
+#include "platform/MemoryModule.h"
 
 #include <QLibrary>
 #include <QtDebug>
+
+extern "C" const unsigned char launcher_news_module_begin[];
+extern "C" const unsigned char launcher_news_module_end[];
 
 namespace {
 
@@ -15,13 +19,12 @@ using CreatePanel = NewsPanel* (*)(QWidget*, const QRect&, NewsPanel::Events*);
 CreatePanel LoadModule()
 {
     static const CreatePanel create = []() -> CreatePanel {
-        const QString beside = QString::fromStdU16String(platform::ExecutableFolder()) + QStringLiteral(LAUNCHER_NEWS_MODULE_NAME);
-        for (const QString& path : {beside, QStringLiteral(LAUNCHER_NEWS_MODULE)}) {
-            QLibrary module(path);
-            if (auto fn = reinterpret_cast<CreatePanel>(module.resolve("LauncherCreateNewsPanel")))
-                return fn; // the module stays loaded for the process
-        }
-        qWarning("news panel: cannot load the module %s", LAUNCHER_NEWS_MODULE_NAME);
+        const std::string path = platform::MemoryModulePath(
+            launcher_news_module_begin, size_t(launcher_news_module_end - launcher_news_module_begin), "launcher-news");
+        QLibrary module(QString::fromStdString(path));
+        if (auto fn = reinterpret_cast<CreatePanel>(module.resolve("LauncherCreateNewsPanel")))
+            return fn; // the module stays loaded for the process
+        qWarning("news panel: cannot load the web view module: %s", qPrintable(module.errorString()));
         return nullptr;
     }();
     return create;
