@@ -81,11 +81,20 @@ struct RunReporter::Frame
 
 namespace {
 
-void PostShow(const std::shared_ptr<RunReporter::Frame>& frame, int delayMilliseconds)
+// Makes a change to the record under its lock, and sees that a Show is on its way.
+template <class Change>
+void Record(const std::shared_ptr<RunReporter::Frame>& frame, Change change)
 {
+    int delay = 0;
+    {
+        std::lock_guard guard(frame->lock);
+        change(*frame);
+        if (!frame->Claim(delay))
+            return;
+    }
     auto show = [frame] { frame->Show(); };
-    if (delayMilliseconds > 0)
-        platform::QueueAfter(delayMilliseconds, std::move(show));
+    if (delay > 0)
+        platform::QueueAfter(delay, std::move(show));
     else
         platform::Queue(std::move(show));
 }
@@ -105,19 +114,14 @@ RunReporter::~RunReporter()
 
 void RunReporter::Apply()
 {
-    int delay = 0;
-    {
-        std::lock_guard guard(frame->lock);
+    Record(frame, [this](Frame& f) {
         if (status.totalMaxChanged)
-            frame->totalMax = status.totalMax;
+            f.totalMax = status.totalMax;
         // The run's own position supersedes the checkers' older one.
         if (status.totalPositionChanged)
-            frame->checkPosition.reset();
-        MergeStatus(status, frame->merged);
-        if (!frame->Claim(delay))
-            return;
-    }
-    PostShow(frame, delay);
+            f.checkPosition.reset();
+        MergeStatus(status, f.merged);
+    });
 }
 
 int64_t RunReporter::TotalMaxShown() const
@@ -134,14 +138,7 @@ void RunReporter::Wait()
 
 void RunReporter::SetCheckPosition(int64_t position)
 {
-    int delay = 0;
-    {
-        std::lock_guard guard(frame->lock);
-        frame->checkPosition = position;
-        if (!frame->Claim(delay))
-            return;
-    }
-    PostShow(frame, delay);
+    Record(frame, [position](Frame& f) { f.checkPosition = position; });
 }
 
 void RunReporter::Then(std::function<void(IRunWindow&)> fn)
@@ -166,14 +163,7 @@ void RunReporter::SetStatus(int index, const std::u16string& argument)
 
 void RunReporter::SetStatusIndex(int index)
 {
-    int delay = 0;
-    {
-        std::lock_guard guard(frame->lock);
-        frame->statusIndex = index;
-        if (!frame->Claim(delay))
-            return;
-    }
-    PostShow(frame, delay);
+    Record(frame, [index](Frame& f) { f.statusIndex = index; });
 }
 
 void RunReporter::Fail(const std::optional<std::u16string>& message)
