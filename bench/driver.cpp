@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every published file's timestamp.
+constexpr double kPublishedTimestamp = 1.7e9;
+
 class CountingSink : public platform::IMessageSink
 {
 public:
@@ -225,7 +228,7 @@ int PublishFolder(const std::vector<std::string>& a)
     xml << "<files>\n";
     for (const ListEntry& e : list)
         xml << "  <file path=\"" << e.path << "\" hash=\"" << e.hash << "\" size=\"" << e.size << "\" timestamp=\""
-            << TimestampHex(1.7e9) << "\"/>\n";
+            << TimestampHex(kPublishedTimestamp) << "\"/>\n";
     xml << "</files>\n";
     return 0;
 }
@@ -260,11 +263,15 @@ int Check(const std::vector<std::string>& a, CountingSink& sink)
     return sink.count ? 1 : 0;
 }
 
-// run BASE_URL: a whole update run in the current folder, on this thread.
+// run BASE_URL [quick]: a whole update run in the current folder, on this thread; a full check, or
+// with quick the start-up run after one that took every file as published.
 int Run(const std::vector<std::string>& a, CountingSink& sink)
 {
     Headless window;
-    TDownloaderThread thread(true, window.Settings(a.at(0), true), &window.saved);
+    const bool quick = a.size() > 1 && a[1] == "quick";
+    if (quick)
+        window.saved = kPublishedTimestamp;
+    TDownloaderThread thread(true, window.Settings(a.at(0), !quick), &window.saved);
     thread.Execute();
     return sink.count ? 1 : 0;
 }

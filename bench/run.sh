@@ -8,10 +8,14 @@
 #   5. 5,000 files of 4-64 KiB through batches against curl -K over the same objects, then one
 #      bzip2 -d over all of them and one md5sum
 #   6. the peak memory of 4 and 5
+#   7. the launcher's window under Xvfb against the engine alone on the same installs: fresh
+#      install of 4 and of 5, start-up quick run and full check of the 100,000 files of 2 (nothing
+#      to fetch); the window's start-up to a mapped window; the peak memory of its process tree
 # Each comparison runs ROUNDS rounds (default 7), ours and the peer alternating (the order flips
 # every round), and prints "NAME: ours X, peer Y, ratio Z": the medians of the times and the median
 # of the per-round ratios peer/ours (above 1: ours is faster). Memory lines give the peaks in MiB,
-# ratio peer/ours. No arguments needed: it builds what it needs and keeps its data in BENCH_DIR
+# ratio peer/ours; ONLY=window runs 7 alone. The window's lines give window and engine, the ratio window/engine (above 1: the
+# window is slower) and the difference. No arguments needed: it builds what it needs and keeps its data in BENCH_DIR
 # (default /tmp/launcher-bench) for the next run.
 set -euo pipefail
 
@@ -20,14 +24,15 @@ rounds=${ROUNDS:-7}
 data=${BENCH_DIR:-/tmp/launcher-bench}
 cores=$(nproc)
 
-for tool in php curl bzip2 md5sum xargs find tee cmake; do
+for tool in php curl bzip2 md5sum xargs find tee cmake Xvfb xdotool dbus-daemon dbus-monitor; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (package time)" >&2; exit 1; }
 php -r 'exit(function_exists("bzopen") ? 0 : 1);' || { echo "bench: PHP lacks bz2 (package php-bz2)" >&2; exit 1; }
 
 echo "building the bench driver..." >&2
-(cd "$root" && cmake --preset default >/dev/null && cmake --build build --target bench_driver -j"$cores" >/dev/null)
+(cd "$root" && cmake --preset default >/dev/null &&
+    cmake --build build --target bench_driver launcher packforge -j"$cores" >/dev/null)
 drv="$root/build/bin/bench_driver"
 
 mkdir -p "$data"
@@ -60,13 +65,16 @@ publish() { # name
 }
 publish object
 publish batch
+publish small
 cp "$root/server/download.php" srv/batch/
 
 port=$("$drv" port)
 base="http://127.0.0.1:$port"
 php -S "127.0.0.1:$port" -t "$data/srv" >"$data/php.log" 2>&1 &
 php_pid=$!
-trap 'kill $php_pid 2>/dev/null || true' EXIT
+xvfb_pid=
+dbus_pid=
+trap 'kill $php_pid $xvfb_pid $dbus_pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
     curl -sf -o /dev/null "$base/object/files.xml" && break
     sleep 0.1
@@ -150,6 +158,7 @@ fresh_batch; ours_batch >/dev/null; verify inst-batch batch.list
 fresh_batch; peer_batch >/dev/null
 
 echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+if [ "${ONLY:-}" != window ]; then
 compare "1a full check, 1,000 x 1 MiB vs md5sum" ours_large md5sum_large
 compare "1b full check, 1,000 x 1 MiB vs xargs -P$cores md5sum" ours_large xargs_large
 compare "2 full check, 100,000 x 0-4 KiB vs xargs -P$cores -n5000 md5sum" ours_small_full xargs_small
@@ -176,3 +185,152 @@ ours5=$(peak_kib m.ours)
 peer5=$(printf '%s\n' "$(peak_kib m.1)" "$(peak_kib m.2)" "$(peak_kib m.3)" | sort -g | tail -n1)
 awk -v a="$ours4" -v b="$peer4" 'BEGIN { printf "6a peak memory of 4: ours %.1f MiB, peer %.1f MiB, ratio %.2f\n", a / 1024, b / 1024, b / a }'
 awk -v a="$ours5" -v b="$peer5" 'BEGIN { printf "6b peak memory of 5: ours %.1f MiB, peer %.1f MiB, ratio %.2f\n", a / 1024, b / 1024, b / a }'
+fi
+
+# --- 7. the launcher's window -------------------------------------------------------------------
+# A configured copy of the launcher sits in the folder it installs into (it installs into its own
+# folder), on its own X server and session bus. A run has ended once the launcher has used no
+# processor time for a second, the state file is there where the run writes one, and the bus has
+# carried a taskbar update: the final steps always send one, and the last one's time on the bus is
+# the end of the run. The window is then closed; its time counts from the launch.
+launcher_in() { # folder server-folder
+    cp "$root/build/bin/launcher" "$1/launcher"
+    "$root/build/bin/packforge" settings "$1/launcher" --address "$base/$2/" --game-path game \
+        --shortcut-name Bench --no-shortcut 1 >/dev/null
+}
+
+tree_kib() { # pid: the resident memory of the process and all its descendants
+    ps -e -o pid=,ppid=,rss= | awk -v root="$1" '{ up[$1] = $2; rss[$1] = $3 }
+        END { for (p in up) { q = p; while (q != root && q in up && q > 1) q = up[q]; if (q == root) s += rss[p] }
+              print s + 0 }'
+}
+
+# Walking the process table costs processor time the run would miss, so the timed rounds leave it
+# to a run of their own: with SAMPLE_MEMORY=1 the peak of the tree goes to win.peak.
+window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout
+    local dir=$1 state=$2 t0 pid mon cpu last=-1 quiet=0 peak=0 now hwm end
+    : >bus.log
+    dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" >bus.log 2>/dev/null &
+    mon=$!
+    sleep 0.3
+    t0=$(now_us)
+    (cd "$dir" && HOME="$data/home" exec ./launcher >/dev/null 2>launcher.err) &
+    pid=$!
+    while cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null); do
+        if [ "${SAMPLE_MEMORY:-0}" = 1 ]; then
+            now=$(tree_kib "$pid")
+            ((now > peak)) && peak=$now
+        fi
+        if [ "$cpu" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; last=$cpu; fi
+        if ((quiet >= 10)) && { [ "$state" = no ] || [ -f "$dir/data.dat" ]; } && grep -q 'interface=com.canonical.Unity.LauncherEntry' bus.log; then
+            break
+        fi
+        sleep 0.1
+    done
+    hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
+    ((hwm > peak)) && peak=$hwm
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    kill "$mon" 2>/dev/null || true
+    wait "$mon" 2>/dev/null || true
+    [ "${SAMPLE_MEMORY:-0}" = 1 ] && echo "$peak" >win.peak
+    if grep -q '\] ' "$dir/launcher.err"; then
+        echo "bench: the launcher in $dir showed a message box:" >&2
+        cat "$dir/launcher.err" >&2
+        exit 1
+    fi
+    end=$(grep 'interface=com.canonical.Unity.LauncherEntry' bus.log | tail -n1 | sed 's/.*time=\([0-9.]*\).*/\1/')
+    if [ -z "$end" ]; then
+        echo "bench: the launcher in $dir ended without a taskbar update:" >&2
+        cat "$dir/launcher.err" >&2
+        exit 1
+    fi
+    awk -v e="$end" -v s="$t0" 'BEGIN { printf "%d\n", e * 1e6 - s }'
+}
+
+window_startup() { # folder -> microseconds from the launch to a mapped window
+    local dir=$1 t0 t1 pid
+    t0=$(now_us)
+    (cd "$dir" && HOME="$data/home" exec ./launcher >/dev/null 2>launcher.err) &
+    pid=$!
+    until xdotool search --onlyvisible --name '^Varnoth$' >/dev/null 2>&1; do sleep 0.005; done
+    t1=$(now_us)
+    sleep 1 # its quick run
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo $((t1 - t0))
+}
+
+compare_window() { # name window engine prepare-window prepare-engine
+    local name=$1 win=$2 eng=$3 prep_w=$4 prep_e=$5
+    local -a w=() e=() r=()
+    local i tw te
+    for ((i = 0; i < wrounds; i++)); do
+        if ((i % 2 == 0)); then
+            "$prep_w"; tw=$("$win")
+            "$prep_e"; te=$(timed "$eng")
+        else
+            "$prep_e"; te=$(timed "$eng")
+            "$prep_w"; tw=$("$win")
+        fi
+        w+=("$tw"); e+=("$te")
+        r+=("$(awk -v a="$tw" -v b="$te" 'BEGIN { printf "%.4f", a / b }')")
+    done
+    local mw me mr
+    mw=$(printf '%s\n' "${w[@]}" | median)
+    me=$(printf '%s\n' "${e[@]}" | median)
+    mr=$(printf '%s\n' "${r[@]}" | median)
+    awk -v n="$name" -v a="$mw" -v b="$me" -v r="$mr" 'BEGIN {
+        printf "%s: window %.3f s, engine %.3f s, window/engine %.2f, difference %+.3f s\n", n, a / 1e6, b / 1e6, r, (a - b) / 1e6 }'
+}
+
+wrounds=${WINDOW_ROUNDS:-$rounds}
+mkdir -p home xvfb
+rm -f xvfb/display xvfb/bus xvfb/bus.pid # written by the two servers once they listen
+Xvfb -displayfd 3 -screen 0 1100x800x24 -nolisten tcp 3>xvfb/display 2>xvfb/log &
+xvfb_pid=$!
+until [ -s xvfb/display ]; do sleep 0.05; done
+export DISPLAY=":$(cat xvfb/display)"
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>xvfb/bus 4>xvfb/bus.pid
+until [ -s xvfb/bus.pid ]; do sleep 0.05; done
+dbus_pid=$(cat xvfb/bus.pid)
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 xvfb/bus)
+export DBUS_SESSION_BUS_ADDRESS
+
+fresh_object_window() { rm -rf inst-object-win && mkdir inst-object-win && launcher_in inst-object-win object; }
+window_object() { window_run inst-object-win yes; }
+fresh_batch_window() { rm -rf inst-batch-win && mkdir inst-batch-win && launcher_in inst-batch-win batch; }
+window_batch() { window_run inst-batch-win yes; }
+fresh_inst_object() { rm -rf inst-object && mkdir inst-object; }
+fresh_inst_batch() { rm -rf inst-batch && mkdir inst-batch; }
+# The 100,000 files are current in small/: the full check starts without a state file, the quick
+# run a state file with the published timestamp.
+launcher_in small small
+no_state() { rm -f small/data.dat; }
+keep_state() { cp inst-object-win/data.dat small/data.dat; } # every file has the same timestamp
+window_small_full() { window_run small no; } # nothing fetched: no state file is written
+window_small_quick() { window_run small no; }
+engine_small_full() { (cd small && "$drv" run "$base/small/"); }
+engine_small_quick() { (cd small && "$drv" run "$base/small/" quick); }
+nothing() { :; }
+
+peak_of() { # prepare run -> the peak KiB of the window's process tree in one more run
+    "$1"
+    SAMPLE_MEMORY=1 "$2" >/dev/null
+    cat win.peak
+}
+
+compare_window "7a window, fresh install of one 256 MiB object" window_object ours_object fresh_object_window fresh_inst_object
+verify inst-object-win object.list
+peak_object=$(peak_of fresh_object_window window_object)
+compare_window "7b window, fresh install of 5,000 x 4-64 KiB" window_batch ours_batch fresh_batch_window fresh_inst_batch
+verify inst-batch-win batch.list
+peak_batch=$(peak_of fresh_batch_window window_batch)
+compare_window "7c window, full check of 100,000 files, nothing to fetch" window_small_full engine_small_full no_state nothing
+compare_window "7d window, start-up quick run of 100,000 files, nothing to fetch" window_small_quick engine_small_quick keep_state nothing
+peak_small=$(peak_of keep_state window_small_quick)
+startups=()
+for ((i = 0; i < wrounds; i++)); do startups+=("$(window_startup inst-object-win)"); done
+printf '%s\n' "${startups[@]}" | median | awk '{ printf "7e window start-up to a mapped window: %.3f s\n", $1 / 1e6 }'
+awk -v a="$peak_object" -v b="$peak_batch" -v c="$peak_small" 'BEGIN {
+    printf "7f peak memory of the window process tree: %.1f MiB (7a), %.1f MiB (7b), %.1f MiB (7d)\n", a / 1024, b / 1024, c / 1024 }'

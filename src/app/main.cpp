@@ -19,8 +19,9 @@
 int main(int argc, char** argv)
 {
 #ifdef LAUNCHER_WEBENGINE
-    // The web view shares the widgets' GL contexts; its sandbox refuses to start as root.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No GL context is shared: the widgets draw without GL, and a shared one would be made (with
+    // the GL driver loaded) as the application starts. The web view's sandbox refuses to start as
+    // root.
     if (platform::RunningAsAdministrator())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif

@@ -55,7 +55,8 @@ void TDownloaderThread::Execute()
         report.SetButtonsEnabled(finished);
 
         report.SetStatus(8);
-        report.Apply();
+        // The manifest's transfer line reads the whole-run bar's maximum as the window has it.
+        report.Wait();
         if (!FetchManifest(report, *request, params.address, manifestBody)) {
             FinalSteps();
             return;
@@ -131,4 +132,6 @@ void TDownloaderThread::FinalSteps()
     report.SetTaskbarState(TaskbarState::NoProgress);
     finished = true;
     report.SetButtonsEnabled(finished);
+    // A run that has ended has its last picture on the window.
+    report.Wait();
 }

@@ -18,10 +18,10 @@ namespace {
 constexpr size_t kNamesShown = 20;
 }
 
-TCheckerThread::TCheckerThread(bool createSuspended, IRunWindow* window, std::mutex* lock, int32_t* nextIndex,
+TCheckerThread::TCheckerThread(bool createSuspended, RunReporter* report, std::mutex* lock, int32_t* nextIndex,
                                std::vector<File>* files, int32_t quick, double savedTimestamp)
     : TThread(createSuspended), quick(quick), savedTimestamp(savedTimestamp), files(files), nextIndex(nextIndex),
-      lock(lock), window(window)
+      lock(lock), report(report)
 {
     StartIfRunning();
 }
@@ -29,11 +29,6 @@ TCheckerThread::TCheckerThread(bool createSuspended, IRunWindow* window, std::mu
 TCheckerThread::~TCheckerThread()
 {
     TerminateAndWait();
-}
-
-void ApplyCheckPosition(TCheckerThread* checker)
-{
-    checker->window->SetBarPosition(RunBar::Total, checker->position);
 }
 
 void TCheckerThread::Execute()
@@ -58,8 +53,8 @@ void TCheckerThread::Check()
             position = i;
             if (i < last)
                 *nextIndex = i + 1;
-            // The queued call carries the index, not the worker: it may run after the worker is gone.
-            platform::Queue([w = window, i] { w->SetBarPosition(RunBar::Total, i); });
+            // Under the lock, so the bar only moves forward; the window takes the last one per frame.
+            report->SetCheckPosition(i);
         }
         if (i >= last)
             return;
@@ -74,7 +69,6 @@ void TCheckerThread::Check()
             continue;
         }
         if (entry.critical || quick == 0) {
-            platform::Synchronize([this] { ApplyCheckPosition(this); });
             Md5Value digest{};
             if (HashLocalFile(entry.path, digest) && digest == entry.hash)
                 entry.size = 0;
@@ -125,7 +119,7 @@ int64_t CheckLocalFiles(RunReporter& report, const platform::TThread& run, std::
     {
         std::vector<std::unique_ptr<TCheckerThread>> pool;
         for (unsigned w = 0; w < std::max(workers, 1u); ++w)
-            pool.push_back(std::make_unique<TCheckerThread>(false, &report.Window(), &lock, &nextIndex, &list,
+            pool.push_back(std::make_unique<TCheckerThread>(false, &report, &lock, &nextIndex, &list,
                                                             quick ? 1 : 0, savedTimestamp));
         while (!pool.empty())
             pool.pop_back(); // the destructor waits for the worker
@@ -138,11 +132,13 @@ int64_t CheckLocalFiles(RunReporter& report, const platform::TThread& run, std::
     if (!list.empty())
         list.push_back(File());
 
-    if (!unusable.empty())
+    if (!unusable.empty()) {
+        report.Wait(); // the box finds the bar where the check left it
         platform::ShowMessage(u"The update list gives no size or no path for these files; they were neither checked "
                               u"nor fetched:" +
                                   unusable,
                               u"Warning", platform::MsgIcon::Warning);
+    }
     report.Pending().SetStatusText(u"");
     report.Apply();
     return toFetch;

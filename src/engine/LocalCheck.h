@@ -2,8 +2,8 @@
 // Which listed files are already current on disk. CheckLocalFiles runs on the update thread and
 // blocks while a pool of TCheckerThread workers (one per logical processor) takes the entries one
 // at a time under a shared mutex; a worker marks a current entry by setting its size to 0. The
-// workers move the whole-run bar through queued calls and wait for the GUI thread only before
-// hashing a file.
+// workers never wait for the GUI thread: each leaves the index it took with the reporter, which
+// shows the latest one once per frame.
 #include "file_utils.h"
 #include "platform/Thread.h"
 
@@ -12,13 +12,12 @@
 #include <mutex>
 #include <vector>
 
-class IRunWindow;
 class RunReporter;
 
 class TCheckerThread : public platform::TThread
 {
 public:
-    TCheckerThread(bool createSuspended, IRunWindow* window, std::mutex* lock, int32_t* nextIndex,
+    TCheckerThread(bool createSuspended, RunReporter* report, std::mutex* lock, int32_t* nextIndex,
                    std::vector<File>* files, int32_t quick, double savedTimestamp);
     ~TCheckerThread() override;
 
@@ -27,7 +26,7 @@ public:
     std::vector<File>* files;
     int32_t* nextIndex;
     std::mutex* lock; // guards *nextIndex
-    IRunWindow* window;
+    RunReporter* report;
     std::atomic<int64_t> position{0}; // index of the entry taken last
 
 protected:
@@ -36,9 +35,6 @@ protected:
 private:
     void Check();
 };
-
-// GUI thread: the whole-run bar shows the entry the checker took last.
-void ApplyCheckPosition(TCheckerThread* checker);
 
 // Reduces list to the files to fetch (critical entries first, current ones removed, the end
 // marker appended unless nothing is left) and returns the sum of their sizes. Returns 0 at once,

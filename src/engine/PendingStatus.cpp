@@ -1,5 +1,7 @@
 #include "PendingStatus.h"
 
+#include <utility>
+
 PendingStatus& PendingStatus::SetFilePosition(int64_t v)
 {
     filePosition = v;
@@ -82,6 +84,24 @@ void ApplyStatus(PendingStatus& s, IRunWindow& window)
         window.SetCaption(RunLabel::Speed, s.speedText);
         s.speedTextChanged = false;
     }
+}
+
+void MergeStatus(PendingStatus& from, PendingStatus& into)
+{
+    if (std::exchange(from.filePositionChanged, false))
+        into.SetFilePosition(from.filePosition);
+    if (std::exchange(from.fileMaxChanged, false))
+        into.SetFileMax(from.fileMax);
+    if (std::exchange(from.totalPositionChanged, false))
+        into.SetTotalPosition(from.totalPosition);
+    if (std::exchange(from.totalMaxChanged, false))
+        into.SetTotalMax(from.totalMax);
+    if (std::exchange(from.statusTextChanged, false))
+        into.SetStatusText(from.statusText);
+    if (std::exchange(from.transferTextChanged, false))
+        into.SetTransferText(from.transferText);
+    if (std::exchange(from.speedTextChanged, false))
+        into.SetSpeedText(from.speedText);
 }
 
 void ApplyButtons(IRunWindow& window, bool finished)

@@ -1,7 +1,7 @@
 #pragma once
 // The window changes an update run collects, and the procedures that show them. The setters run
-// on the update thread only; ApplyStatus and ApplyButtons run on the GUI thread while the update
-// thread waits in Synchronize, so the record needs no lock.
+// on the update thread only; the reporter hands the changes to the GUI thread merged into a record
+// of its own, under its lock, and ApplyStatus and ApplyButtons run there.
 #include "RunWindow.h"
 
 #include <cstdint>
@@ -37,6 +37,9 @@ struct PendingStatus
 // GUI thread: shows the changed members in their fixed order and clears their flags. The taskbar
 // follows the whole-run bar with the values the bar has at that moment.
 void ApplyStatus(PendingStatus& status, IRunWindow& window);
+// Moves the changed members of from into into (a later value replaces an earlier one) and clears
+// from's flags. Either thread, while the caller keeps both records to itself.
+void MergeStatus(PendingStatus& from, PendingStatus& into);
 // GUI thread: Start and Full check usable once the run has finished.
 void ApplyButtons(IRunWindow& window, bool finished);
 // The status line of a status that carries an argument (a file name): where the template marks a

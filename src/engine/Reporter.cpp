@@ -5,16 +5,153 @@
 #include "platform/Dispatcher.h"
 #include "platform/MessageBox.h"
 
-RunReporter::RunReporter(IRunWindow& window)
-    : window(window), tickFrequency(platform::QueryPerformanceFrequency())
+#include <chrono>
+#include <limits>
+#include <functional>
+#include <utility>
+#include <mutex>
+
+namespace {
+
+// About 60 frames a second: faster than a player can read, far slower than chunks arrive.
+constexpr int64_t kFrameMicroseconds = 16'667;
+
+int64_t NowMicroseconds()
 {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+struct RunReporter::Frame
+{
+    explicit Frame(IRunWindow& window) : window(window) {}
+
+    // Update thread (and checker threads for the check position). Returns whether a Show needs
+    // posting, and after how many milliseconds.
+    bool Claim(int& delayMilliseconds)
+    {
+        if (posted || gone)
+            return false;
+        posted = true;
+        const int64_t wait = lastShown + kFrameMicroseconds - NowMicroseconds();
+        delayMilliseconds = wait > 0 ? static_cast<int>((wait + 999) / 1000) : 0;
+        return true;
+    }
+
+    // GUI thread: shows the record: the status index first (a language switch composes the line
+    // from it), then the members in ApplyStatus's order, then the checkers' position.
+    void Show()
+    {
+        PendingStatus taken;
+        std::optional<int> index;
+        std::optional<int64_t> check;
+        {
+            std::lock_guard guard(lock);
+            posted = false;
+            if (gone)
+                return;
+            lastShown = NowMicroseconds();
+            taken = std::move(merged);
+            merged = PendingStatus();
+            index = std::exchange(statusIndex, std::nullopt);
+            check = std::exchange(checkPosition, std::nullopt);
+        }
+        if (index)
+            window.SetStatusIndex(*index);
+        ApplyStatus(taken, window);
+        if (check)
+            window.SetBarPosition(RunBar::Total, *check);
+        std::lock_guard guard(lock);
+        if (!merged.totalMaxChanged)
+            totalMax = window.BarMax(RunBar::Total);
+    }
+
+    IRunWindow& window;
+    std::mutex lock;
+    PendingStatus merged; // collected, not shown yet
+    std::optional<int> statusIndex;
+    std::optional<int64_t> checkPosition;
+    int64_t totalMax = 0; // the whole-run bar's maximum as last shown, or as merged since
+    bool posted = false;  // a Show is on its way
+    bool gone = false;    // the reporter has ended: the window may be gone too
+    int64_t lastShown = std::numeric_limits<int64_t>::min() / 2;
+};
+
+namespace {
+
+// Makes a change to the record under its lock, and sees that a Show is on its way.
+template <class Change>
+void Record(const std::shared_ptr<RunReporter::Frame>& frame, Change change)
+{
+    int delay = 0;
+    {
+        std::lock_guard guard(frame->lock);
+        change(*frame);
+        if (!frame->Claim(delay))
+            return;
+    }
+    auto show = [frame] { frame->Show(); };
+    if (delay > 0)
+        platform::QueueAfter(delay, std::move(show));
+    else
+        platform::Queue(std::move(show));
+}
+
+} // namespace
+
+RunReporter::RunReporter(IRunWindow& window)
+    : window(window), frame(std::make_shared<Frame>(window)), tickFrequency(platform::QueryPerformanceFrequency())
+{
+}
+
+RunReporter::~RunReporter()
+{
+    std::lock_guard guard(frame->lock);
+    frame->gone = true;
 }
 
 void RunReporter::Apply()
 {
-    platform::Synchronize([this] {
-        ApplyStatus(status, window);
-        totalMaxShown = window.BarMax(RunBar::Total);
+    Record(frame, [this](Frame& f) {
+        if (status.totalMaxChanged)
+            f.totalMax = status.totalMax;
+        // The run's own position supersedes the checkers' older one.
+        if (status.totalPositionChanged)
+            f.checkPosition.reset();
+        MergeStatus(status, f.merged);
+    });
+}
+
+int64_t RunReporter::TotalMaxShown() const
+{
+    std::lock_guard guard(frame->lock);
+    return frame->totalMax;
+}
+
+void RunReporter::Wait()
+{
+    Apply();
+    platform::Synchronize([f = frame] { f->Show(); });
+}
+
+void RunReporter::SetCheckPosition(int64_t position)
+{
+    Record(frame, [position](Frame& f) { f.checkPosition = position; });
+}
+
+void RunReporter::Then(std::function<void(IRunWindow&)> fn)
+{
+    Apply();
+    // Shown now rather than at the frame: what follows must find the record on the window.
+    platform::Queue([f = frame, fn = std::move(fn)] {
+        f->Show();
+        std::unique_lock guard(f->lock);
+        if (f->gone)
+            return;
+        guard.unlock();
+        fn(f->window);
     });
 }
 
@@ -26,39 +163,42 @@ void RunReporter::SetStatus(int index, const std::u16string& argument)
 
 void RunReporter::SetStatusIndex(int index)
 {
-    platform::Synchronize([this, index] { window.SetStatusIndex(index); });
+    Record(frame, [index](Frame& f) { f.statusIndex = index; });
 }
 
 void RunReporter::Fail(const std::optional<std::u16string>& message)
 {
     SetStatusIndex(3);
-    if (message)
+    if (message) {
+        // The box finds the window as the run left it.
+        Then([](IRunWindow&) {});
         platform::ShowMessage(*message, kUnableToDownload, platform::MsgIcon::Error);
+    }
     status.SetStatusText(LangString(3));
     Apply();
 }
 
 void RunReporter::SetTransferLabelsVisible(bool visible)
 {
-    platform::Synchronize([this, visible] {
-        window.SetLabelVisible(RunLabel::Transfer, visible);
-        window.SetLabelVisible(RunLabel::Speed, visible);
+    Then([visible](IRunWindow& w) {
+        w.SetLabelVisible(RunLabel::Transfer, visible);
+        w.SetLabelVisible(RunLabel::Speed, visible);
     });
 }
 
 void RunReporter::SetSpeedLabelVisible(bool visible)
 {
-    platform::Synchronize([this, visible] { window.SetLabelVisible(RunLabel::Speed, visible); });
+    Then([visible](IRunWindow& w) { w.SetLabelVisible(RunLabel::Speed, visible); });
 }
 
 void RunReporter::SetButtonsEnabled(bool enabled)
 {
-    platform::Synchronize([this, enabled] { ApplyButtons(window, enabled); });
+    Then([enabled](IRunWindow& w) { ApplyButtons(w, enabled); });
 }
 
 void RunReporter::SetTaskbarState(TaskbarState state)
 {
-    platform::Synchronize([this, state] { window.SetTaskbarState(state); });
+    Then([state](IRunWindow& w) { w.SetTaskbarState(state); });
 }
 
 std::u16string RunReporter::LangString(int n) const
@@ -74,7 +214,7 @@ void RunReporter::StartSampling(int64_t received, double secondsAgo)
 
 void RunReporter::ManifestProgress(int64_t received)
 {
-    status.SetTransferText(ManifestTransferText(received, totalMaxShown));
+    status.SetTransferText(ManifestTransferText(received, TotalMaxShown()));
     status.SetFilePosition(received).SetTotalPosition(received);
     const int64_t now = platform::QueryPerformanceCounter();
     const double seconds = double(now - sampleTime) / double(tickFrequency);

@@ -14,4 +14,5 @@ public:
     ~QtDispatcher() override;
     bool IsGuiThread() const override;
     void Post(std::function<void()> fn) override;
+    void PostAfter(int milliseconds, std::function<void()> fn) override;
 };

@@ -74,6 +74,16 @@ void Queue(std::function<void()> fn)
     d->Post([] { CheckSynchronize(); });
 }
 
+void QueueAfter(int milliseconds, std::function<void()> fn)
+{
+    IDispatcher* d = current.load();
+    if (!d) {
+        fn();
+        return;
+    }
+    d->PostAfter(milliseconds, std::move(fn));
+}
+
 bool CheckSynchronize()
 {
     bool ran = false;

@@ -7,6 +7,7 @@
 // window that is destroying it, and nothing queued by the worker runs after the wait.
 // Called from the GUI thread itself, Synchronize runs fn in place.
 #include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -18,6 +19,13 @@ public:
     virtual ~IDispatcher() = default;
     virtual bool IsGuiThread() const = 0;
     virtual void Post(std::function<void()> fn) = 0;
+    // Runs fn on the GUI thread after about the given milliseconds, outside the pending list. A
+    // toolkit without timers may run it at once.
+    virtual void PostAfter(int milliseconds, std::function<void()> fn)
+    {
+        (void)milliseconds;
+        Post(std::move(fn));
+    }
 };
 
 // The process's dispatcher; nullptr uninstalls it. Without one, both calls run fn in place.
@@ -25,6 +33,9 @@ void SetDispatcher(IDispatcher* dispatcher);
 bool IsGuiThread();
 void Synchronize(const std::function<void()>& fn);
 void Queue(std::function<void()> fn);
+// Runs fn on the GUI thread after about the given milliseconds; it may overtake or follow anything
+// queued meanwhile. Without a dispatcher, fn runs in place at once.
+void QueueAfter(int milliseconds, std::function<void()> fn);
 // GUI thread: runs everything pending. Returns whether anything ran.
 bool CheckSynchronize();
 // Wakes a GUI thread that waits in WaitFor (called when a worker ends).

@@ -172,7 +172,9 @@ TEST_F(ManifestRun, WithoutContentLengthTheTextsUseTheBarsOwnMaximum)
         auto events = h.log.Events();
         auto text = std::find(events.begin(), events.end(), "transfer.caption=0.0 MB of 2.5 MB");
         ASSERT_NE(text, events.end());
-        EXPECT_TRUE(std::none_of(events.begin(), text, [](const std::string& e) { return e.rfind("total.max=", 0) == 0; }));
+        // Within the text's frame the check's own maximum may come first; the manifest's size never does.
+        const std::string manifestMax = "total.max=" + std::to_string(std::string("<files/>").size());
+        EXPECT_TRUE(std::none_of(events.begin(), text, [&](const std::string& e) { return e == manifestMax; }));
         EXPECT_FALSE(h.log.With("speed.caption=").empty());
     }
 }

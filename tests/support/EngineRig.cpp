@@ -39,17 +39,23 @@ bool EngineRig::DownloadFiles(std::vector<File>& list)
     for (const File& entry : list)
         toFetch += entry.size;
     const DownloadSettings& p = thread->params;
-    return ::DownloadFiles(Report(), Receiver(), request, {p.address, p.gamePath, toFetch}, list);
+    const bool done = ::DownloadFiles(Report(), Receiver(), request, {p.address, p.gamePath, toFetch}, list);
+    Report().Wait();
+    return done;
 }
 
 int EngineRig::ReplaceSelf(const File& selfEntry)
 {
-    return ::ReplaceSelf(Report(), Receiver(), request, thread->params.address, selfEntry);
+    const int replaced = ::ReplaceSelf(Report(), Receiver(), request, thread->params.address, selfEntry);
+    Report().Wait();
+    return replaced;
 }
 
 int64_t EngineRig::CheckLocalFiles(std::vector<File>& list, bool quick, double saved, unsigned workers)
 {
-    return ::CheckLocalFiles(Report(), *thread, list, quick, saved, workers);
+    const int64_t toFetch = ::CheckLocalFiles(Report(), *thread, list, quick, saved, workers);
+    Report().Wait();
+    return toFetch;
 }
 
 bool EngineRig::Run(const std::string& address, bool fullCheck, int seconds)

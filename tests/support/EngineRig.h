@@ -30,6 +30,7 @@ public:
     FileReceiver& Receiver() { return thread->receiver; }
     Request& SharedRequest() { return request; }
     // The steps on the thread's parts and the rig's transfer handle; toFetch is the list's sum.
+    // Each returns once the window shows what the step reported.
     bool DownloadFiles(std::vector<File>& list);
     int ReplaceSelf(const File& selfEntry);
     int64_t CheckLocalFiles(std::vector<File>& list, bool quick, double savedTimestamp, unsigned workers = 0);

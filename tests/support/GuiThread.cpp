@@ -1,5 +1,7 @@
 #include "GuiThread.h"
 
+#include <future>
+
 
 GuiThread::GuiThread() : worker([this] { Loop(); })
 {
@@ -45,4 +47,11 @@ void GuiThread::Post(std::function<void()> fn)
 void GuiThread::Drain()
 {
     Synchronize([] {});
+}
+
+std::shared_ptr<void> GuiThread::Hold()
+{
+    auto release = std::make_shared<std::promise<void>>();
+    Post([held = release->get_future().share()] { held.wait(); });
+    return std::shared_ptr<void>(nullptr, [release](void*) { release->set_value(); });
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,8 @@ public:
     void Synchronize(const std::function<void()>& fn) { platform::Synchronize(fn); }
     // Runs everything queued so far and waits for it.
     void Drain();
+    // Keeps the GUI thread busy, as a window slow to paint would, until the returned object goes.
+    [[nodiscard]] std::shared_ptr<void> Hold();
 
 private:
     void Loop();

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace fs = std::filesystem;
 
@@ -138,9 +141,31 @@ TEST_F(LocalCheck, ShowsItsProgressAndLeavesAnEmptyListEmpty)
     const auto n = static_cast<int64_t>(table.size());
     rig.CheckLocalFiles(table, false, 0, 2);
     EXPECT_EQ(rig.log.With("total.max="), (std::vector<std::string>{"total.max=" + std::to_string(n)}));
-    // Every entry's index reached the bar; the last one is the end marker's, n.
-    const auto positions = rig.log.With("total.position=");
-    EXPECT_GE(positions.size(), static_cast<size_t>(n + 1));
+    // The bar only moves forward, to the end marker's index, n.
+    rig.gui.Drain();
+    std::vector<int64_t> positions;
+    for (const std::string& e : rig.log.With("total.position="))
+        positions.push_back(std::stoll(e.substr(15)));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(rig.totalBar.position, n);
+}
+
+// The checkers hand their positions over and never wait for the window: a full check ends while
+// the window is busy, and the bar then stands at the end.
+TEST_F(LocalCheck, AFullCheckNeverWaitsForABusyWindow)
+{
+    std::vector<File> table = TableList();
+    const auto n = static_cast<int64_t>(table.size());
+    std::future<int64_t> check;
+    {
+        auto busy = rig.gui.Hold();
+        check = std::async(std::launch::async,
+                           [&] { return ::CheckLocalFiles(rig.Report(), rig.Thread(), table, false, 0, 2); });
+        EXPECT_EQ(check.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    }
+    check.get();
+    rig.Report().Wait();
     EXPECT_EQ(rig.totalBar.position, n);
 }
 

@@ -1,5 +1,6 @@
 #include "DownloaderThread.h"
 #include "StatusTexts.h"
+#include "platform/Text.h"
 #include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,76 @@ TEST_F(StatusReport, NoTaskbarMeansOnlyTheBar)
     h.window.hasTaskbar = false;
     status.SetTotalPosition(3);
     EXPECT_EQ(Apply(), (Events{"total.position=3"}));
+}
+
+// A window busy for a while (painting, a modal loop): the run goes on without it, and once free the
+// window shows the latest values in one go; a line overwritten meanwhile is never drawn.
+TEST_F(StatusReport, TheRunNeverWaitsForABusyWindowWhichThenShowsTheLatestValues)
+{
+    RunReporter& report = h.Report();
+    h.window.hasTaskbar = false;
+    report.Pending().SetFileMax(1000).SetTotalMax(10000);
+    report.Wait();
+    h.log.Clear();
+    {
+        auto busy = h.gui.Hold();
+        for (int i = 1; i <= 1000; ++i) {
+            report.TransferProgress(i * 10, 10000, i);
+            if (i % 100 == 0)
+                report.SetStatus(-4, u"file " + platform::FromUtf8(std::to_string(i)));
+        }
+        report.SetCheckPosition(5); // an older position from a checker: the run's own comes later
+        report.Pending().SetTotalPosition(10000);
+        report.Apply();
+        EXPECT_TRUE(h.log.Events().empty());
+    }
+    report.Wait();
+    EXPECT_EQ(h.log.With("total.position="), (Events{"total.position=10000"}));
+    EXPECT_EQ(h.log.With("file.position="), (Events{"file.position=1000"}));
+    EXPECT_EQ(h.log.With("status.caption="), (Events{"status.caption=" + platform::ToUtf8(StatusText(report.LangString(4), u"file 1000"))}));
+    EXPECT_EQ(h.status.tag, -4);
+    EXPECT_EQ(h.transfer.caption, TransferText(10000, 10000));
+}
+
+// Lines that reach the window between its frames keep their order, and what follows a queued call
+// finds everything reported before it already on the window.
+TEST_F(StatusReport, LinesKeepTheirOrderAndQueuedCallsFollowTheRecord)
+{
+    RunReporter& report = h.Report();
+    h.log.Clear();
+    std::vector<std::string> sent;
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        sent.push_back("status.caption=" + line);
+        report.Pending().SetStatusText(platform::FromUtf8(line)).SetFilePosition(i);
+        report.Apply();
+        if (i % 50 == 49)
+            report.SetSpeedLabelVisible(i % 100 == 49);
+    }
+    report.Wait();
+    const Events shown = h.log.With("status.caption=");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), sent.back());
+    // A subsequence of what was sent, in order.
+    size_t next = 0;
+    for (const std::string& line : shown) {
+        while (next < sent.size() && sent[next] != line)
+            ++next;
+        ASSERT_LT(next, sent.size()) << line << " out of order";
+        ++next;
+    }
+    // Each visibility change comes after the record it followed: positions 49, 99, 149, 199.
+    std::vector<int> positionAtChange;
+    int lastPosition = -1;
+    for (const std::string& e : h.log.Events()) {
+        if (e.rfind("file.position=", 0) == 0)
+            lastPosition = std::stoi(e.substr(14));
+        else if (e.rfind("speed.visible=", 0) == 0)
+            positionAtChange.push_back(lastPosition);
+    }
+    ASSERT_EQ(positionAtChange.size(), 4u);
+    for (size_t k = 0; k < positionAtChange.size(); ++k)
+        EXPECT_GE(positionAtChange[k], 49 + 50 * static_cast<int>(k));
 }
 
 TEST_F(StatusReport, ButtonsFollowTheFinishedFlag)
