@@ -253,7 +253,11 @@ window_startup() { # folder -> microseconds from the launch to a mapped window
     t0=$(now_us)
     (cd "$dir" && HOME="$data/home" exec ./launcher >/dev/null 2>launcher.err) &
     pid=$!
-    until xdotool search --onlyvisible --name '^Varnoth$' >/dev/null 2>&1; do sleep 0.005; done
+    until xdotool search --onlyvisible --name '^Varnoth$' >/dev/null 2>&1; do
+        kill -0 "$pid" 2>/dev/null || { echo "bench: the launcher in $dir ended before its window showed:" >&2
+            cat "$dir/launcher.err" >&2; exit 1; }
+        sleep 0.005
+    done
     t1=$(now_us)
     sleep 1 # its quick run
     kill "$pid" 2>/dev/null || true
