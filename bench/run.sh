@@ -102,31 +102,36 @@ timed() { # command... -> microseconds on stdout
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
+# Runs two measurements ROUNDS times, each after its own preparation, the one going first
+# alternating every round. A measurement is a command (split on spaces) that prints microseconds.
+# Prints the medians of a's times, of b's, of the per-round ratios a/b and of b/a.
+alternate() { # n a prepare-a b prepare-b
+    local n=$1 a=$2 prep_a=$3 b=$4 prep_b=$5 i ta tb
+    local -a ts=()
+    for ((i = 0; i < n; i++)); do
+        if ((i % 2 == 0)); then
+            "$prep_a"; ta=$($a)
+            "$prep_b"; tb=$($b)
+        else
+            "$prep_b"; tb=$($b)
+            "$prep_a"; ta=$($a)
+        fi
+        ts+=("$ta $tb")
+    done
+    local col
+    for col in '$1' '$2' '$1 / $2' '$2 / $1'; do
+        printf '%s\n' "${ts[@]}" | awk "{ printf \"%.6f\\n\", $col }" | median
+    done | paste -sd' '
+}
+
 compare() { # name ours peer [prepare [warm-up: yes|no]]
     local name=$1 ours=$2 peer=$3 prepare=${4:-true} warm=${5:-yes}
-    local -a o=() p=() r=()
-    local i to tp
     if [ "$warm" = yes ]; then # page cache, first-run costs
         "$prepare"; "$ours" >/dev/null
         "$prepare"; "$peer" >/dev/null
     fi
-    for ((i = 0; i < rounds; i++)); do
-        if ((i % 2 == 0)); then
-            "$prepare"; to=$(timed "$ours")
-            "$prepare"; tp=$(timed "$peer")
-        else
-            "$prepare"; tp=$(timed "$peer")
-            "$prepare"; to=$(timed "$ours")
-        fi
-        o+=("$to"); p+=("$tp")
-        r+=("$(awk -v a="$tp" -v b="$to" 'BEGIN { printf "%.4f", a / b }')")
-    done
-    local mo mp mr
-    mo=$(printf '%s\n' "${o[@]}" | median)
-    mp=$(printf '%s\n' "${p[@]}" | median)
-    mr=$(printf '%s\n' "${r[@]}" | median)
-    awk -v n="$name" -v a="$mo" -v b="$mp" -v r="$mr" \
-        'BEGIN { printf "%s: ours %.3f s, peer %.3f s, ratio %.2f\n", n, a / 1e6, b / 1e6, r }'
+    alternate "$rounds" "timed $ours" "$prepare" "timed $peer" "$prepare" | awk -v n="$name" \
+        '{ printf "%s: ours %.3f s, peer %.3f s, ratio %.2f\n", n, $1 / 1e6, $2 / 1e6, $4 }'
 }
 
 # --- the contenders ---------------------------------------------------------------------------
@@ -266,26 +271,8 @@ window_startup() { # folder -> microseconds from the launch to a mapped window
 }
 
 compare_window() { # name window engine prepare-window prepare-engine
-    local name=$1 win=$2 eng=$3 prep_w=$4 prep_e=$5
-    local -a w=() e=() r=()
-    local i tw te
-    for ((i = 0; i < wrounds; i++)); do
-        if ((i % 2 == 0)); then
-            "$prep_w"; tw=$("$win")
-            "$prep_e"; te=$(timed "$eng")
-        else
-            "$prep_e"; te=$(timed "$eng")
-            "$prep_w"; tw=$("$win")
-        fi
-        w+=("$tw"); e+=("$te")
-        r+=("$(awk -v a="$tw" -v b="$te" 'BEGIN { printf "%.4f", a / b }')")
-    done
-    local mw me mr
-    mw=$(printf '%s\n' "${w[@]}" | median)
-    me=$(printf '%s\n' "${e[@]}" | median)
-    mr=$(printf '%s\n' "${r[@]}" | median)
-    awk -v n="$name" -v a="$mw" -v b="$me" -v r="$mr" 'BEGIN {
-        printf "%s: window %.3f s, engine %.3f s, window/engine %.2f, difference %+.3f s\n", n, a / 1e6, b / 1e6, r, (a - b) / 1e6 }'
+    alternate "$wrounds" "$2" "$4" "timed $3" "$5" | awk -v n="$1" '{
+        printf "%s: window %.3f s, engine %.3f s, window/engine %.2f, difference %+.3f s\n", n, $1 / 1e6, $2 / 1e6, $3, ($1 - $2) / 1e6 }'
 }
 
 wrounds=${WINDOW_ROUNDS:-$rounds}
