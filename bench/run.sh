@@ -271,6 +271,7 @@ window_startup() { # folder -> microseconds from the launch to a mapped window
 }
 
 compare_window() { # name window engine prepare-window prepare-engine
+    "$5"; "$3" >/dev/null # the page cache, as the engine's comparisons have it
     alternate "$wrounds" "$2" "$4" "timed $3" "$5" | awk -v n="$1" '{
         printf "%s: window %.3f s, engine %.3f s, window/engine %.2f, difference %+.3f s\n", n, $1 / 1e6, $2 / 1e6, $3, ($1 - $2) / 1e6 }'
 }
