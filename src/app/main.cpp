@@ -1,6 +1,7 @@
 // The launcher's entry: the application object, the dispatcher and message boxes for the engine,
 // then the two window layers, and the message loop until the main form closes.
 #include "ui/CoreAppShell.h"
+#include "DecodedImages.h"
 #include "QtDispatcher.h"
 #include "QtMainForm.h"
 #include "QtMessageSink.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     // The installation is the launcher's own folder, whatever folder it was started from.
     int error = 0;
     const bool inInstallation = platform::EnterExecutableFolder(error);
+    // The skin's pictures are decoded while the application object starts.
+    DecodedImages::Prefetch prefetch;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("varnoth-launcher"));
     // The main form's close ends the program, whatever else is open.
@@ -49,6 +52,7 @@ int main(int argc, char** argv)
     try {
         CoreAppShell shell;
         TLauncherWindows windows(shell);
+        prefetch.Finish();
         windows.Show();
         status = app.exec();
     } catch (const std::exception& e) {

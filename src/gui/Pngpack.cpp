@@ -17,13 +17,20 @@ TPngPack::TPngPack(const platform::ResourceName& name)
 
 void TPngPack::Load(const platform::ResourceName& name)
 {
-    if (name.IsNull())
-        return;
+    if (!name.IsNull() && !TryLoad(name))
+        platform::ExitProcess(1);
+}
+
+bool TPngPack::TryLoad(const platform::ResourceName& name)
+{
     buffer.clear();
     entries.clear();
     const auto stored = platform::LoadResourceData(platform::ResourceType::RcData, name);
-    if (!stored || !UnpackPack(*stored, buffer, entries))
-        platform::ExitProcess(1);
+    if (stored && UnpackPack(*stored, buffer, entries))
+        return true;
+    buffer.clear();
+    entries.clear();
+    return false;
 }
 
 void TPngPack::GetImage(int32_t id, QImage& image) const

@@ -6,6 +6,7 @@
 #include "platform/Resources.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QImage;
@@ -18,12 +19,17 @@ public:
 
     // Replaces the content with the pack in the RCDATA resource name; a null name changes nothing.
     void Load(const platform::ResourceName& name);
+    // Load that reports a missing or failing pack instead of ending the process; false leaves
+    // the pack empty.
+    bool TryLoad(const platform::ResourceName& name);
     // Decodes the image of the first entry with that id (the one nearest the end of the table)
     // into image. platform::Exception "No such image!" when no entry has the id, or the
     // decoder's message when the stream is not a readable PNG; image is unchanged then.
     void GetImage(int32_t id, QImage& image) const;
 
     const std::vector<TEntry>& Entries() const { return entries; }
+    // The pack's decoded bytes, which the entries' offsets point into.
+    std::span<const uint8_t> Bytes() const { return buffer; }
 
 private:
     std::vector<uint8_t> buffer;

@@ -1,21 +1,9 @@
 #include "QtALProgressBar.h"
 
+#include "DecodedImages.h"
 #include "QtPixels.h"
 
 #include <QPainter>
-#include <QtDebug>
-
-namespace {
-
-QImage LoadImageFile(const QString& path)
-{
-    QImage image(path);
-    if (image.isNull() && !path.isEmpty())
-        qWarning("QtALProgressBar: cannot read the image \"%s\"", qUtf8Printable(path));
-    return image;
-}
-
-} // namespace
 
 QtALProgressBar::QtALProgressBar(QWidget* parent) : QWidget(parent)
 {
@@ -67,25 +55,25 @@ void QtALProgressBar::LoadPeak(const QImage& image)
 void QtALProgressBar::LoadBackgroundFile(const QString& path)
 {
     backgroundFile = path;
-    LoadBackground(LoadImageFile(path));
+    LoadBackground(DecodedImages::File(path));
 }
 
 void QtALProgressBar::LoadBarFile(const QString& path)
 {
     barFile = path;
-    LoadBar(LoadImageFile(path));
+    LoadBar(DecodedImages::File(path));
 }
 
 void QtALProgressBar::LoadDecorationFile(const QString& path)
 {
     decorationFile = path;
-    LoadDecoration(LoadImageFile(path));
+    LoadDecoration(DecodedImages::File(path));
 }
 
 void QtALProgressBar::LoadPeakFile(const QString& path)
 {
     peakFile = path;
-    LoadPeak(LoadImageFile(path));
+    LoadPeak(DecodedImages::File(path));
 }
 
 void QtALProgressBar::paintEvent(QPaintEvent*)

@@ -1,23 +1,15 @@
 #include "QtImgBtn.h"
 
+#include "DecodedImages.h"
 #include "QtPixels.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QtDebug>
 
 #include <algorithm>
 
 namespace {
-
-QImage LoadImageFile(const QString& path)
-{
-    QImage image(path);
-    if (image.isNull() && !path.isEmpty())
-        qWarning("QtImgBtn: cannot read the image \"%s\"", qUtf8Printable(path));
-    return image;
-}
 
 MouseButton ToButton(Qt::MouseButton button)
 {
@@ -117,31 +109,31 @@ void QtImgBtn::LoadDisPict(const QImage& p)
 void QtImgBtn::LoadOverPictFile(const QString& path)
 {
     overPictFile = path;
-    LoadOverPict(LoadImageFile(path));
+    LoadOverPict(DecodedImages::File(path));
 }
 
 void QtImgBtn::LoadDownPictFile(const QString& path)
 {
     downPictFile = path;
-    LoadDownPict(LoadImageFile(path));
+    LoadDownPict(DecodedImages::File(path));
 }
 
 void QtImgBtn::LoadUpPictFile(const QString& path)
 {
     upPictFile = path;
-    LoadUpPict(LoadImageFile(path));
+    LoadUpPict(DecodedImages::File(path));
 }
 
 void QtImgBtn::LoadDisPictFile(const QString& path)
 {
     disPictFile = path;
-    LoadDisPict(LoadImageFile(path));
+    LoadDisPict(DecodedImages::File(path));
 }
 
 void QtImgBtn::LoadPictureFile(const QString& path)
 {
     pictureFile = path;
-    SetPicture(LoadImageFile(path));
+    SetPicture(DecodedImages::File(path));
 }
 
 void QtImgBtn::changeEvent(QEvent* event)

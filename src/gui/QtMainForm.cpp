@@ -1,5 +1,6 @@
 #include "QtMainForm.h"
 
+#include "DecodedImages.h"
 #include "LauncherEntryTaskbar.h"
 #include "NewsPanel.h"
 #include "QtALProgressBar.h"
@@ -20,12 +21,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
-
-static void InitLayoutResources()
-{
-    // The layout's pictures live in a static library; this keeps them linked in.
-    Q_INIT_RESOURCE(MainWnd);
-}
 
 QtMainForm::QtMainForm(IAppShell& shell, QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::QtMainForm>())
 {
@@ -160,9 +155,12 @@ void QtMainForm::LoadImagePack()
 
 PixelBuffer QtMainForm::PackImage(int32_t id) const
 {
-    QImage image;
-    pack.GetImage(id, image);
-    return FromQImage(image);
+    // Both layers decode the background; the first one's picture serves the second.
+    return FromQImage(DecodedImages::Shared(DecodedImages::PackKey(pack.Bytes(), id), [this, id] {
+        QImage image;
+        pack.GetImage(id, image);
+        return image;
+    }));
 }
 
 bool QtMainForm::RegisterFont(const std::vector<uint8_t>& fontFile, const std::u16string& face)
