@@ -9,6 +9,12 @@ packages=(
     php-cli php-bz2 bzip2 curl time xvfb xauth xdotool x11-utils imagemagick hyperfine
     fonts-dejavu-core fonts-urw-base35 fonts-hosny-amiri
 )
+# The Windows build (scripts/windows.sh): MinGW-w64, Wine to run its tests, Debian's sources of
+# the libraries it cross-builds.
+if [ -n "${WINDOWS:-}" ]; then
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+        wine wine64 dpkg-dev googletest ccache autoconf automake libtool)
+fi
 # The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer/sanitizer runtime.
 if [ -n "${FUZZ:-}" ]; then
     packages+=(clang libclang-rt-dev)
