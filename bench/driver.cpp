@@ -266,14 +266,19 @@ int Check(const std::vector<std::string>& a, CountingSink& sink)
 }
 
 // run BASE_URL [quick]: a whole update run in the current folder, on this thread; a full check, or
-// with quick the start-up run after one that took every file as published.
+// with quick the start-up run after one that took every file as published. DECODERS, when set,
+// is the run's decoder setting (1: the single pass).
 int Run(const std::vector<std::string>& a, CountingSink& sink)
 {
     Headless window;
     const bool quick = a.size() > 1 && a[1] == "quick";
     if (quick)
         window.saved = kPublishedTimestamp;
-    TDownloaderThread thread(true, window.Settings(a.at(0), !quick), &window.saved);
+    DownloadSettings settings = window.Settings(a.at(0), !quick);
+    // DECODERS=1 measures the single pass of the same build.
+    if (const char* decoders = std::getenv("DECODERS"))
+        settings.decoders = static_cast<unsigned>(std::stoul(decoders));
+    TDownloaderThread thread(true, settings, &window.saved);
     thread.Execute();
     return sink.count ? 1 : 0;
 }

@@ -11,10 +11,15 @@
 #   7. the launcher's window under Xvfb against the engine alone on the same installs: fresh
 #      install of 4 and of 5, start-up quick run and full check of the 100,000 files of 2 (nothing
 #      to fetch); the window's start-up to a mapped window; the peak memory of its process tree
+#   8. decoding on every core against the single pass of the same build (DECODERS=1): the object
+#      of 4 (also against curl | lbzip2 -d -n<cores> | tee | md5sum), the batches of 5, and a fresh
+#      install of a game of about 1 GiB (three large files, 4,000 of 1-256 KiB); then one run of
+#      each under /usr/bin/time (wall, processor time, peak memory) and the object and the game
+#      under taskset on 1 and 2 processors
 # Each comparison runs ROUNDS rounds (default 7), ours and the peer alternating (the order flips
 # every round), and prints "NAME: ours X, peer Y, ratio Z": the medians of the times and the median
 # of the per-round ratios peer/ours (above 1: ours is faster). Memory lines give the peaks in MiB,
-# ratio peer/ours; ONLY=window runs 7 alone. The window's lines give window and engine, the ratio window/engine (above 1: the
+# ratio peer/ours; ONLY=window runs 7 alone, ONLY=decode 8 alone. The window's lines give window and engine, the ratio window/engine (above 1: the
 # window is slower) and the difference. No arguments needed: it builds what it needs and keeps its data in BENCH_DIR
 # (default /tmp/launcher-bench) for the next run.
 set -euo pipefail
@@ -24,7 +29,7 @@ rounds=${ROUNDS:-7}
 data=${BENCH_DIR:-/tmp/launcher-bench}
 cores=$(nproc)
 
-for tool in php curl bzip2 md5sum xargs find tee cmake Xvfb xdotool dbus-daemon dbus-monitor; do
+for tool in php curl bzip2 lbzip2 taskset md5sum xargs find tee cmake Xvfb xdotool dbus-daemon dbus-monitor; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (package time)" >&2; exit 1; }
@@ -163,7 +168,7 @@ fresh_batch; ours_batch >/dev/null; verify inst-batch batch.list
 fresh_batch; peer_batch >/dev/null
 
 echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-if [ "${ONLY:-}" != window ]; then
+if [ -z "${ONLY:-}" ]; then
 compare "1a full check, 1,000 x 1 MiB vs md5sum" ours_large md5sum_large
 compare "1b full check, 1,000 x 1 MiB vs xargs -P$cores md5sum" ours_large xargs_large
 compare "2 full check, 100,000 x 0-4 KiB vs xargs -P$cores -n5000 md5sum" ours_small_full xargs_small
@@ -191,6 +196,64 @@ peer5=$(printf '%s\n' "$(peak_kib m.1)" "$(peak_kib m.2)" "$(peak_kib m.3)" | so
 awk -v a="$ours4" -v b="$peer4" 'BEGIN { printf "6a peak memory of 4: ours %.1f MiB, peer %.1f MiB, ratio %.2f\n", a / 1024, b / 1024, b / a }'
 awk -v a="$ours5" -v b="$peer5" 'BEGIN { printf "6b peak memory of 5: ours %.1f MiB, peer %.1f MiB, ratio %.2f\n", a / 1024, b / 1024, b / a }'
 fi
+
+# --- 8. decoding on every core -------------------------------------------------------------------
+if [ -z "${ONLY:-}" ] || [ "$ONLY" = decode ]; then
+# The game: the large files of one set and the small ones of another, in one folder and list.
+if [ ! -f game.v1.done ]; then
+    make_set gamebig 3 104857600 209715200 1 5
+    make_set gamesmall 4000 1024 262144 40 6
+    rm -rf game && cp -al gamesmall game && mkdir game/big && cp -al gamebig/d0/. game/big/
+    { sed 's/^d0\\/big\\/' gamebig.list; cat gamesmall.list; } >game.list
+    rm -rf srv/game
+    touch game.v1.done
+fi
+publish game
+fresh_game() { rm -rf inst-game && mkdir inst-game; }
+ours_game() { (cd inst-game && "$drv" run "$base/game/"); }
+single_game() { (cd inst-game && DECODERS=1 "$drv" run "$base/game/"); }
+single_object() { (cd inst-object && DECODERS=1 "$drv" run "$base/object/"); }
+single_batch() { (cd inst-batch && DECODERS=1 "$drv" run "$base/batch/"); }
+lbzip2_object() { curl -s "$object_url" | lbzip2 -d -n"$cores" | tee peer-object/file | md5sum; }
+fresh_game; ours_game >/dev/null; verify inst-game game.list
+fresh_game; single_game >/dev/null; verify inst-game game.list
+fresh_object; single_object >/dev/null; verify inst-object object.list
+echo "game: $(du -sm game | cut -f1) MiB in $(wc -l <game.list) files, published $(du -sm srv/game | cut -f1) MiB" >&2
+echo "load before 8: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+compare "8a one 256 MiB object, every core vs the single pass" ours_object single_object fresh_object no
+compare "8b one 256 MiB object, every core vs curl | lbzip2 -d -n$cores | tee | md5sum" ours_object lbzip2_object fresh_object no
+compare "8c 5,000 x 4-64 KiB in batches, every core vs the single pass" ours_batch single_batch fresh_batch no
+compare "8d fresh install of the 1 GiB game, every core vs the single pass" ours_game single_game fresh_game no
+echo "load after 8a-8d: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+# One run each: wall time, processor time (user + system) and peak memory.
+resources() { # name prepare command...
+    local name=$1 prepare=$2
+    shift 2
+    "$prepare"
+    /usr/bin/time -f '%e %U %S %M' -o m.res "$@" >/dev/null
+    awk -v n="$name" '{ printf "%s: wall %.2f s, processor %.2f s, peak %.1f MiB\n", n, $1, $2 + $3, $4 / 1024 }' m.res
+}
+for d in 0 1; do
+    resources "8e object, DECODERS=$d" fresh_object env DECODERS=$d bash -c "cd inst-object && '$drv' run '$base/object/'"
+    resources "8e batches, DECODERS=$d" fresh_batch env DECODERS=$d bash -c "cd inst-batch && '$drv' run '$base/batch/'"
+    resources "8e game, DECODERS=$d" fresh_game env DECODERS=$d bash -c "cd inst-game && '$drv' run '$base/game/'"
+done
+resources "8e object, curl | lbzip2 (lbzip2 alone)" fresh_object bash -c "curl -s '$object_url' >peer-object/in.bz2"
+resources "8e object, lbzip2 -d -n$cores of the file" true lbzip2 -d -n"$cores" -k -f peer-object/in.bz2
+# How it scales: every core and the single pass, each held to one and to two processors.
+for cpus in 0 0,1; do
+    n=$(( $(tr -cd , <<<"$cpus" | wc -c) + 1 ))
+    [ "$n" -le "$cores" ] || continue
+    taskset_ours() { taskset -c "$cpus" bash -c "cd inst-object && '$drv' run '$base/object/'"; }
+    taskset_single() { taskset -c "$cpus" env DECODERS=1 bash -c "cd inst-object && '$drv' run '$base/object/'"; }
+    compare "8f one 256 MiB object on $n processor(s), every core vs the single pass" taskset_ours taskset_single fresh_object no
+    taskset_ours_game() { taskset -c "$cpus" bash -c "cd inst-game && '$drv' run '$base/game/'"; }
+    taskset_single_game() { taskset -c "$cpus" env DECODERS=1 bash -c "cd inst-game && '$drv' run '$base/game/'"; }
+    compare "8f the 1 GiB game on $n processor(s), every core vs the single pass" taskset_ours_game taskset_single_game fresh_game no
+done
+echo "load after 8: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+fi
+[ "${ONLY:-}" = decode ] && exit 0
 
 # --- 7. the launcher's window -------------------------------------------------------------------
 # A configured copy of the launcher sits in the folder it installs into (it installs into its own

@@ -95,9 +95,11 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
     while (receiver.currentFile->size > kBigFileThreshold) {
         File* const entry = receiver.currentFile;
         receiver.ClearBzResult();
+        receiver.StartRequest(FileReceiver::Body::OneObject);
         Request single;
-        const RequestResult result =
-            single.Get(ObjectAddress(job.address, entry->path, ObjectForm::FileObject), receive);
+        RequestResult result = single.Get(ObjectAddress(job.address, entry->path, ObjectForm::FileObject), receive);
+        if (!receiver.FinishRequest())
+            result.ok = false;
         if (!result.ok || !receiver.EndedAt(entry + 1))
             return fail(entry->path);
     }
@@ -124,7 +126,11 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
         names.pop_back();
         const std::string body = "files=" + PercentEncode(CompressText(names, names.size(), 9, 0, 0));
         receiver.ClearBzResult();
-        const RequestResult result = request.Post(scriptAddress, body, receive);
+        receiver.StartRequest();
+        RequestResult result = request.Post(scriptAddress, body, receive);
+        // Objects still decoding are judged now; one that stopped the run fails the request.
+        if (!receiver.FinishRequest())
+            result.ok = false;
         batchSize = 0;
         batchNames = 0;
         names.clear();

@@ -9,5 +9,8 @@ struct DownloadSettings
     std::u16string address; // must end with "/"
     std::u16string gamePath;
     bool fullCheck = false;
+    // Threads that decode the objects of a batch: 0 for one per logical processor, 1 for none
+    // (each object is decoded on the update thread as it arrives).
+    unsigned decoders = 0;
     IRunWindow* window = nullptr; // outlives the run
 };

@@ -33,6 +33,7 @@ TDownloaderThread::TDownloaderThread(bool createSuspended, const DownloadSetting
     : TThread(createSuspended), params(CheckedSettings(settings)), savedTimestamp(savedTimestamp),
       report(*params.window), receiver(report)
 {
+    receiver.SetDecoders(params.decoders);
     StartIfRunning();
 }
 

@@ -6,24 +6,41 @@
 // its object ended and its digest matched; anything else removes the temporary file. An object
 // whose compressed bytes pass the listed size, or whose output passes the listed plain length,
 // stops the request. Update thread, inside a request.
+//
+// With decoder threads, a body that carries many listed objects (a batch) is cut at the listed
+// sizes instead, and each complete object decodes, hashes and writes on a decoder thread; the
+// update thread judges the objects in list order, so the files, message boxes and their order are
+// those of the single pass. Anything unexpected in an object's bytes sends the rest of the
+// request back to the single pass, from that object on.
 #include "Bzip2Stream.h"
 #include "Md5.h"
+#include "ObjectCutter.h"
 #include "file_utils.h"
 #include "platform/Files.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 
+class BlockDecoder;
+class DecodePool;
+class ObjectJob;
 class RunReporter;
 
 // Output buffer of one WriteFileData call.
 constexpr size_t kTransferBufferSize = 65536;
+// Compressed bytes cut from a body and not yet judged (the object being cut and those handed to
+// decoder threads): the update thread waits for the oldest object before it starts one that would
+// pass this. An object larger than this alone is still taken whole (batches carry at most 9 MiB).
+constexpr int64_t kDecodeWindow = 16 << 20;
 
 class FileReceiver
 {
 public:
     explicit FileReceiver(RunReporter& report);
+    ~FileReceiver();
 
     // A list to receive, from its first entry; it ends with the end marker and outlives the
     // receiving. Counting starts again: the first data opens the first file.
@@ -36,11 +53,26 @@ public:
     // server's text reply).
     size_t WriteFileData(const char* data, size_t size);
 
+    // Decoder threads for bodies cut into objects: 0 for one per logical processor, 1 for none
+    // (every object decodes on the update thread as it arrives); window as kDecodeWindow says.
+    void SetDecoders(unsigned count, int64_t window = kDecodeWindow);
+    // Around a request for listed objects: with decoder threads, a body of objects back to back is
+    // cut into objects, and one big object into its blocks, that decode in parallel.
+    // FinishRequest waits for them and judges each in list order; false when one of them stopped
+    // the run (a message box told the user), as a refused chunk does.
+    enum class Body
+    {
+        Objects,
+        OneObject,
+    };
+    void StartRequest(Body body = Body::Objects);
+    bool FinishRequest();
+
     // After a request the transfer library reported as complete: the body ended exactly at the end
     // of the object before expected.
     bool EndedAt(const File* expected) const;
     // Drops the file being written; its target stays as it was.
-    void CloseOutput() { file.Discard(); }
+    void CloseOutput();
     bool OutputOpen() const { return file.IsOpen(); }
 
     File* currentFile = nullptr; // into the list; unset outside a list
@@ -51,12 +83,42 @@ public:
     bool HashMismatch() const { return hashMismatch; }
 
 private:
+    enum class Settled
+    {
+        Next, // judged; on to the next object
+        Stop, // the request stops: a message box said why
+        Redo, // the single pass takes over from this object (kept in redo)
+    };
+
+    static bool RefuseUnsafePath(const std::u16string& path);
+    bool OpenFirst(platform::StagedFile& target, std::u16string& output);
     bool OpenFirstOutput();
     bool FinishFile();
-    bool CreateOutput(const std::u16string& output, const std::u16string& caption);
+    bool OpenNext();
+    bool PutInPlace(platform::StagedFile& output, const Md5Value& digest);
+    bool CreateOutput(platform::StagedFile& target, const std::u16string& output, const std::u16string& caption);
     bool WithinBounds();
     bool WriteOutput(const char* data, size_t size);
     void StartObject();
+    // The single pass over data from offset start; false when the request must stop. data is the
+    // chunk as the transfer library gave it (a text reply or a decoder error shows all of it).
+    bool Decode(const char* data, size_t size, size_t start);
+
+    // The cut path (ReceiverCut.cpp).
+    size_t CutFileData(const char* data, size_t size);
+    bool NewJob(bool first);
+    void HandOver();
+    Settled SettleHead();
+    Settled Settle(ObjectJob& job);
+    size_t Resolve(Settled settled, const char* data, size_t size, size_t pos);
+    bool Redo(const char* data, size_t size, size_t pos);
+    bool OpenForSinglePass(File* entry, bool first);
+    size_t TextReply(const char* data, size_t size, size_t pos);
+    size_t LeaveCutting(const char* data, size_t size, size_t pos, bool first);
+    size_t Accept(size_t size);
+    void DropJobs();
+    size_t SplitFileData(const char* data, size_t size);
+    bool FinishBlocks();
 
     RunReporter& report;
     platform::StagedFile file;
@@ -68,4 +130,19 @@ private:
     int64_t toFetch = 0;
     int64_t produced = 0; // plain bytes of the current object
     bool hashMismatch = false;
+
+    unsigned decoders = 1;
+    bool cutting = false;    // this request's body is cut into objects
+    bool splitting = false;  // this request's one object is split into its blocks
+    bool singlePass = false; // the rest of this request goes through the single pass
+    ObjectCutter cutter;
+    std::unique_ptr<DecodePool> pool;
+    std::unique_ptr<ObjectJob> job;             // the object being cut
+    std::deque<std::unique_ptr<ObjectJob>> pending; // handed over, in list order
+    std::unique_ptr<ObjectJob> redo;
+    int64_t window = kDecodeWindow;
+    int64_t inFlight = 0; // compressed bytes of job and pending
+    int64_t lastSize = 0; // of the object cut last, for the file bar after the list's end
+    std::unique_ptr<BlockDecoder> blocks; // the big object being split
+    int64_t blockIn = 0;                  // its compressed bytes taken so far
 };

@@ -139,3 +139,22 @@ for i, p in enumerate(["data\\a.bin", "..\\evil", "/etc/passwd", "C:\\x", "a/./b
                        "a\x00b", "launcher", "-rf", "it's", "%TEMP%", "a\\b\\c\\d\\e"]):
     write("paths", "utf8-%d" % i, b"\x00" + p.encode())
 write("paths", "utf16-surrogate", b"\x01" + "a\\b".encode("utf-16-le") + b"\x00\xd8")
+
+# bzip2_blocks: first byte picks the chunk size (index into the target's table), then one stream
+import random
+
+rng = random.Random(7)
+alternating = bytes(b"ab"[i % 2] for i in range(150000))  # two blocks at level 1, a few hundred bytes
+varied = bytes(rng.choice(b"abcd") for _ in range(3000))
+# Byte values whose map in each block header spells the block marker (see tests/support/Bzip2Util).
+values = [2, 3, 7, 9, 15, 17, 19, 20, 23, 26, 29, 30, 33, 35, 38, 39, 41, 43, 44, 47]
+chance, previous = bytearray(), 0
+for _ in range(101000):
+    v = rng.choice([x for x in values if x != previous])
+    chance.append(v)
+    previous = v
+write("bzip2_blocks", "one-block", bytes([0]) + bz2.compress(varied, 9))
+write("bzip2_blocks", "two-blocks", bytes([1]) + bz2.compress(alternating, 1))
+write("bzip2_blocks", "chance-marker", bytes([2]) + bz2.compress(bytes(chance), 1))
+write("bzip2_blocks", "empty", bytes([3]) + bz2.compress(b"", 1))
+write("bzip2_blocks", "trailing", bytes([0]) + bz2.compress(varied, 9) + b"x")

@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <random>
 #include <stdexcept>
 
 std::string Bzip2Compress(std::string_view data, int blockSize)
@@ -14,6 +15,26 @@ std::string Bzip2Compress(std::string_view data, int blockSize)
         throw std::runtime_error("BZ2_bzBuffToBuffCompress failed: " + std::to_string(rc));
     out.resize(length);
     return out;
+}
+
+std::string ChanceMarkerContent(size_t size, unsigned seed)
+{
+    // After the 16-bit map of used ranges come the maps of ranges 0, 1 and 2 (bytes 0..47):
+    // 0x3141, 0x5926, 0x5359 bit by bit, the 48-bit pattern.
+    static constexpr unsigned char kValues[] = {2,  3,  7,  9,  15, 17, 19, 20, 23, 26,
+                                                29, 30, 33, 35, 38, 39, 41, 43, 44, 47};
+    std::mt19937 random(seed);
+    std::string s(size, '\0');
+    unsigned char previous = 0;
+    for (char& c : s) {
+        // No byte repeats its neighbour, so the encoder's run-length step adds no other value.
+        unsigned char value;
+        do
+            value = kValues[random() % sizeof kValues];
+        while (value == previous);
+        c = static_cast<char>(previous = value);
+    }
+    return s;
 }
 
 Bzip2Objects SplitBzip2Objects(std::string_view body)

@@ -6,6 +6,10 @@
 
 std::string Bzip2Compress(std::string_view data, int blockSize = 9);
 
+// Content whose every bzip2 block carries the block marker pattern by chance: the map of byte
+// values a block uses is written as plain bits, and these values spell the pattern there.
+std::string ChanceMarkerContent(size_t size, unsigned seed);
+
 struct Bzip2Objects
 {
     std::vector<std::string> objects; // decoded content of each complete stream, in order

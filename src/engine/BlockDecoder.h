@@ -1,0 +1,59 @@
+#pragma once
+// One big bzip2 object decoded on many decoder threads: its blocks are split off as the bytes
+// arrive (Bzip2Blocks), decoded each on its own by the library, and handed to the output in
+// order. A piece that fails to decode (a marker pattern met by chance inside a block) is decoded
+// again together with the pieces after it, up to one that decoded; a stretch that still fails is
+// damage, as is a stream CRC that does not match the blocks'. Update thread.
+#include "Bzip2Blocks.h"
+#include "DecodePool.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class BlockDecoder
+{
+public:
+    // Takes decoded bytes in order; false stops the object (the caller has said why).
+    using Output = std::function<bool(const char* data, size_t size)>;
+    enum class State
+    {
+        Going,
+        Stopped, // the output refused
+        Damaged, // the object does not decode
+        NoEnd,   // the bytes given do not end with the stream's end
+    };
+
+    // window: the bytes its pieces may hold, compressed and decoded, before the update thread
+    // waits for the oldest.
+    BlockDecoder(DecodePool& pool, int64_t window);
+    ~BlockDecoder();
+    BlockDecoder(const BlockDecoder&) = delete;
+    BlockDecoder& operator=(const BlockDecoder&) = delete;
+
+    // Bytes of the object in order.
+    State Add(const char* data, size_t size, const Output& out);
+    // After its last byte: the rest decoded and given out, the stream CRC checked. Nothing is
+    // given out when the stream does not end there.
+    State Finish(const Output& out);
+
+private:
+    struct Piece;
+    enum class Mode
+    {
+        Ready,
+        One,
+        All,
+    };
+    void Submit(Bzip2Piece piece);
+    State Drain(Mode mode, const Output& out);
+    bool Ready(size_t index, bool wait);
+    int64_t Held() const;
+
+    DecodePool& pool;
+    Bzip2Blocks blocks;
+    int64_t window;
+    std::deque<std::unique_ptr<Piece>> pieces;
+    uint32_t combined = 0;
+};

@@ -1,0 +1,405 @@
+// One table of bodies fed to the receiver as the transfer library would, chunk by chunk, once on
+// the single pass and once cut into objects for decoder threads: both must leave the same files,
+// show the same message boxes in the same order and end in the same place of the list.
+#include "platform/Text.h"
+#include "support/Bzip2Util.h"
+#include "support/EngineRig.h"
+#include "support/TempTree.h"
+
+#include "Receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Noise(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(random() % 7 == 0 ? random() : 'a' + random() % 3);
+    return s;
+}
+
+struct Body
+{
+    std::vector<File> list; // without the end marker
+    std::string bytes;
+    std::vector<size_t> cuts;        // chunk boundaries, besides every chunkSize bytes
+    size_t chunkSize = 16384;
+    int64_t window = kDecodeWindow;
+    FileReceiver::Body kind = FileReceiver::Body::Objects;
+    std::vector<std::string> boxes;  // captions the single pass shows: the case does what it says
+};
+
+struct Case
+{
+    const char* name;
+    Body (*make)();
+};
+
+// Three files whose objects come back to back; fault() may change the list or the body.
+Body ThreeFiles(size_t sizeA = 150000)
+{
+    Body b;
+    const std::string a = Noise(sizeA, 1), c = Noise(90000, 3);
+    b.list = {EntryFor(u"a.bin", a), EntryFor(u"dir\\b.txt", "second"), EntryFor(u"dir\\c.bin", c)};
+    b.bytes = Bzip2(a) + Bzip2("second") + Bzip2(c);
+    return b;
+}
+
+// One big object of small blocks, fetched alone, and the next listed file.
+Body BigObject(const std::string& content)
+{
+    Body b;
+    b.kind = FileReceiver::Body::OneObject;
+    b.bytes = Bzip2Compress(content, 1);
+    b.list = {EntryFor(u"big.bin", content, static_cast<int64_t>(b.bytes.size())), EntryFor(u"dir\\next.txt", "next")};
+    return b;
+}
+
+// Byte offsets of the block markers (48 bits at any bit position) of a stream.
+std::vector<size_t> MarkerBytes(const std::string& stream)
+{
+    std::vector<size_t> at;
+    uint64_t window = 0;
+    for (size_t i = 0; i < stream.size(); ++i) {
+        window = (window << 8) | static_cast<unsigned char>(stream[i]);
+        for (int k = 7; k >= 0; --k)
+            if (i >= 6 && ((window >> k) & 0xFFFFFFFFFFFF) == 0x314159265359)
+                at.push_back(i - 5);
+    }
+    return at;
+}
+
+size_t ObjectStart(const Body& b, size_t index)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < index; ++i)
+        at += static_cast<size_t>(b.list[i].size);
+    return at;
+}
+
+const Case kCases[] = {
+    {"ChunkEndsInsideAStreamHeader",
+     [] {
+         Body b = ThreeFiles();
+         b.cuts = {ObjectStart(b, 1) + 2, ObjectStart(b, 2) + 3};
+         return b;
+     }},
+    {"ChunkEndsInsideABlockMarker",
+     [] {
+         Body b = ThreeFiles();
+         b.cuts = {7, ObjectStart(b, 2) + 6};
+         return b;
+     }},
+    {"ChunkEndsBetweenObjects",
+     [] {
+         Body b = ThreeFiles();
+         b.cuts = {ObjectStart(b, 1), ObjectStart(b, 2)};
+         return b;
+     }},
+    {"OneByteChunks",
+     [] {
+         Body b = ThreeFiles(3000);
+         b.chunkSize = 1;
+         return b;
+     }},
+    {"WholeBodyInOneChunk",
+     [] {
+         Body b = ThreeFiles();
+         b.chunkSize = b.bytes.size();
+         return b;
+     }},
+    {"DataAfterTheLastObject",
+     [] {
+         Body b = ThreeFiles();
+         b.cuts = {b.bytes.size()};
+         b.bytes += "BZh91AY";
+         b.boxes = {"BZ_Error: -2"};
+         return b;
+     }},
+    {"TextReplyInTheMiddle",
+     [] {
+         Body b = ThreeFiles();
+         b.bytes.resize(ObjectStart(b, 2));
+         b.bytes += "Missing dir/c.bin.bz2";
+         b.cuts = {ObjectStart(b, 2) + 1};
+         return b;
+     }},
+    {"TextReplyFirst",
+     [] {
+         Body b = ThreeFiles();
+         b.bytes = "Missing a.bin.bz2";
+         return b;
+     }},
+    {"CorruptBlockInTheMiddle",
+     [] {
+         Body b = ThreeFiles();
+         std::string c = Bzip2(Noise(90000, 3));
+         for (size_t i = 100; i < 200; ++i)
+             c[i] = static_cast<char>(~c[i]);
+         b.bytes = b.bytes.substr(0, ObjectStart(b, 2)) + c;
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"DigestMismatchInTheMiddle",
+     [] {
+         Body b = ThreeFiles();
+         b.list[1].hash[0] ^= 1;
+         b.boxes = {"dir\\b.txt"};
+         return b;
+     }},
+    {"FirstObjectShorterThanListed",
+     [] {
+         // The next object starts where the list says the first still goes on.
+         Body b = ThreeFiles();
+         b.list[0].size += 10;
+         b.list[1].size -= 10;
+         return b;
+     }},
+    {"FirstObjectLongerThanListed",
+     [] {
+         Body b = ThreeFiles();
+         b.list[0].size -= 10;
+         b.list[1].size += 10;
+         return b;
+     }},
+    {"ListGivesMoreThanEveryObject",
+     [] {
+         Body b = ThreeFiles();
+         for (File& f : b.list)
+             f.size = 2000000;
+         return b;
+     }},
+    {"ListGivesMoreThanTheBigObject",
+     [] {
+         Body b = BigObject(Noise(450000, 16));
+         b.list[0].size = 20000000;
+         return b;
+     }},
+    {"DecodesLongerThanListed",
+     [] {
+         Body b = ThreeFiles();
+         b.list[2].length = 1000;
+         b.boxes = {"Unable to download..."};
+         return b;
+     }},
+    {"LaterFileCannotBeCreated",
+     [] {
+         Body b = ThreeFiles();
+         b.list[1].path = u"blocked\\b.txt"; // "blocked" is a file
+         b.boxes = {"20"};
+         return b;
+     }},
+    {"LaterPathOutsideTheInstallation",
+     [] {
+         Body b = ThreeFiles();
+         b.list[2].path = u"..\\escaped.bin";
+         b.boxes = {"Unable to download..."};
+         return b;
+     }},
+    {"BodyEndsInsideAnObject",
+     [] {
+         Body b = ThreeFiles();
+         b.bytes.resize(ObjectStart(b, 2) + 50);
+         return b;
+     }},
+    {"EntryWithoutSizeIsSkipped",
+     [] {
+         Body b = ThreeFiles();
+         File skipped = EntryFor(u"skipped.txt", "x");
+         skipped.size = 0;
+         b.list.insert(b.list.begin() + 1, skipped);
+         return b;
+     }},
+    {"MoreThanTheDecodeWindow",
+     [] {
+         // The cutter waits for the oldest object before it starts one that does not fit.
+         Body b = ThreeFiles();
+         b.list[1].hash[0] ^= 1;
+         b.window = b.list[0].size + 1;
+         b.chunkSize = b.bytes.size();
+         b.boxes = {"dir\\b.txt"};
+         return b;
+     }},
+    {"BigObjectInSevenByteChunks",
+     [] {
+         Body b = BigObject(Noise(450000, 7));
+         b.chunkSize = 7;
+         return b;
+     }},
+    {"BigObjectCutInsideEveryBlockMarker",
+     [] {
+         Body b = BigObject(Noise(450000, 8));
+         for (size_t at : MarkerBytes(b.bytes))
+             b.cuts.push_back(at + 3);
+         b.cuts.push_back(2); // and inside the stream header
+         return b;
+     }},
+    {"BigObjectWithChanceMarkersInItsBlocks",
+     [] { return BigObject(ChanceMarkerContent(250000, 9)); }},
+    {"BigObjectWithACorruptBlock",
+     [] {
+         Body b = BigObject(Noise(450000, 10));
+         for (size_t i = 150000; i < 150100; ++i)
+             b.bytes[i] = static_cast<char>(~b.bytes[i]);
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"CorruptBigObjectShorterThanListed",
+     [] {
+         // Its end comes with the end of the reply, before the listed size.
+         Body b = BigObject(Noise(100000, 17));
+         b.list[0].size = 20000000;
+         for (size_t i = b.bytes.size() / 2; i < b.bytes.size() / 2 + 16; ++i)
+             b.bytes[i] = static_cast<char>(~b.bytes[i]);
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"BigObjectOfOtherContent",
+     [] {
+         Body b = BigObject(Noise(450000, 11));
+         b.list[0].hash[0] ^= 1;
+         b.boxes = {"big.bin"};
+         return b;
+     }},
+    {"BigObjectDecodesLongerThanListed",
+     [] {
+         Body b = BigObject(Noise(450000, 12));
+         b.list[0].length = 300000;
+         b.boxes = {"Unable to download..."};
+         return b;
+     }},
+    {"BigObjectThenTheNextObject",
+     [] {
+         Body b = BigObject(Noise(450000, 13));
+         b.bytes += Bzip2("next");
+         return b;
+     }},
+    {"TextReplyForABigObject",
+     [] {
+         Body b = BigObject(Noise(450000, 14));
+         b.bytes = "Missing big.bin.bz2";
+         return b;
+     }},
+    {"BigObjectCutShort",
+     [] {
+         Body b = BigObject(Noise(450000, 15));
+         b.bytes.resize(b.bytes.size() - 1000);
+         return b;
+     }},
+};
+
+struct Outcome
+{
+    bool finished = false;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> messages; // caption | text (a decoder error's text is the raw chunk)
+    ptrdiff_t index = 0;
+    bool notBzip2 = false, endedAtEnd = false, endedClean = false, mismatch = false;
+    int64_t received = 0; // compared where the run goes on: a stopped one ends with its box
+
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o)
+{
+    out << "finished " << o.finished << ", index " << o.index << ", notBzip2 " << o.notBzip2 << ", ended "
+        << o.endedAtEnd << "/" << o.endedClean << ", mismatch " << o.mismatch << ", received " << o.received << "\n";
+    for (const auto& [path, content] : o.files)
+        out << "  file " << path << " (" << content.size() << " bytes)\n";
+    for (const std::string& m : o.messages)
+        out << "  box " << m.substr(0, 80) << "\n";
+    return out;
+}
+
+Outcome Receive(const Body& body, unsigned decoders)
+{
+    // The installation is a folder of the tree, so that a file written outside it would show.
+    TempTree tree(std::map<std::string, std::string>{{"inst/blocked", "a file where a folder is wanted"}});
+    fs::create_directory(tree.Path() / "inst" / "dir");
+    ScopedCurrentDir cwd(tree.Path() / "inst");
+    EngineRig rig;
+    FileReceiver& receiver = rig.Receiver();
+    receiver.SetDecoders(decoders, body.window);
+    std::vector<File> list = body.list;
+    list.push_back(File());
+    int64_t toFetch = 0;
+    for (const File& f : list)
+        toFetch += f.size;
+    receiver.Begin(list.data(), toFetch);
+    rig.Report().StartSampling();
+
+    std::vector<size_t> bounds = body.cuts;
+    for (size_t at = body.chunkSize; at < body.bytes.size(); at += body.chunkSize)
+        bounds.push_back(at);
+    bounds.push_back(body.bytes.size());
+    std::sort(bounds.begin(), bounds.end());
+
+    Outcome o;
+    receiver.StartRequest(body.kind);
+    size_t pos = 0;
+    bool ok = true;
+    for (size_t end : bounds) {
+        if (end <= pos)
+            continue;
+        const std::string chunk = body.bytes.substr(pos, end - pos);
+        ok = receiver.WriteFileData(chunk.data(), chunk.size()) == chunk.size();
+        pos = end;
+        if (!ok)
+            break;
+    }
+    o.finished = receiver.FinishRequest() && ok;
+    rig.Report().Wait();
+    o.index = receiver.currentFile - list.data();
+    o.notBzip2 = receiver.NotBzip2();
+    if (o.finished) { // only a request that went through asks where it ended
+        o.endedAtEnd = receiver.EndedAt(&list.back());
+        o.endedClean = receiver.EndedAt(receiver.currentFile);
+    }
+    o.mismatch = receiver.HashMismatch();
+    if (o.finished || o.notBzip2)
+        o.received = receiver.Received();
+    receiver.End();
+
+    for (const auto& m : rig.messages.Messages())
+        o.messages.push_back(m.caption + " | " + (m.caption.rfind("BZ_Error", 0) == 0 ? "" : m.text));
+    for (const auto& e : fs::recursive_directory_iterator(tree.Path()))
+        if (e.is_regular_file() && !e.is_symlink())
+            o.files[fs::relative(e.path(), tree.Path()).string()] = tree.Read(fs::relative(e.path(), tree.Path()));
+    return o;
+}
+
+class CutBodies : public ::testing::TestWithParam<std::tuple<Case, unsigned>>
+{
+};
+
+TEST_P(CutBodies, LeaveTheFilesAndBoxesOfTheSinglePass)
+{
+    const auto& [c, decoders] = GetParam();
+    const Body body = c.make();
+    const Outcome single = Receive(body, 1);
+    std::vector<std::string> captions;
+    for (const std::string& m : single.messages)
+        captions.push_back(m.substr(0, m.find(" | ")));
+    ASSERT_EQ(captions, body.boxes) << single;
+
+    const Outcome cut = Receive(body, decoders);
+    EXPECT_EQ(cut, single) << "cut:\n" << cut << "single pass:\n" << single;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CutBodies, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(2u, 4u)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Decoders";
+                         });
+
+} // namespace
