@@ -129,9 +129,7 @@ void Win32MainForm::ShowLayer()
 {
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
-    // On Windows this sets the same region again and changes nothing. Wine 8 shows a colour-keyed
-    // window only when its region was set after the window was shown.
-    if (hasShape && transparentColour >= 0)
+    if (hasShape)
         ApplyRegion();
 }
 
@@ -268,7 +266,11 @@ void Win32MainForm::SetShape(const Shape& newShape)
 {
     shape = newShape;
     hasShape = true;
-    ApplyRegion();
+    // A hidden window takes its region once it is shown and painted whole (ShowLayer). On Windows
+    // that looks the same. Wine 8 does not cut a colour-keyed window to its region and shows what
+    // was never painted outside it as black; painted once, it shows the frame keyed on white.
+    if (IsWindowVisible(window))
+        ApplyRegion();
 }
 
 void Win32MainForm::ApplyRegion()

@@ -44,7 +44,7 @@ public:
     int64_t TransparentColour() const { return transparentColour; }
     Win32NewsPanel* Browser() const { return browser.get(); }
 
-    // Shows the window; the front layer has its region set again once shown (see the .cpp).
+    // Shows the window, and cuts it to its shape once it has been painted.
     void ShowLayer();
 
     // IControlParent
