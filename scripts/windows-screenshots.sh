@@ -11,7 +11,8 @@ export WINEPREFIX=${WINEPREFIX:-$build/wine}
 state=$(mktemp -d /tmp/windows-shots.XXXXXX)
 trap 'tests/gui-win32/display.sh stop "$state"; rm -rf "$state"' EXIT
 tests/gui-win32/display.sh start "$state"
-DISPLAY=$(cat "$state/display") display -window root -size 8x8 xc:'#4a5866'
+convert -size 8x8 xc:'#4a5866' "$state/desktop.png"
+DISPLAY=$(cat "$state/display") display -window root "$state/desktop.png" || true
 for language in en ar; do
     ARABIC=$([ $language = ar ] && echo 1 || true) STALL_MS=6000 tests/gui-win32/launcher_e2e.sh \
         "$build/bin/launcher.exe" "$build/bin/packforge.exe" "$build/bin/e2e_game.exe" "$root/build/bin/packforge" \

@@ -95,5 +95,8 @@ FormLayout ParseFormLayout(std::string_view xml)
 std::u16string LayoutPictureName(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    return platform::FromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.resize(dot);
+    return platform::FromUtf8(name);
 }

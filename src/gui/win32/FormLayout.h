@@ -39,5 +39,5 @@ struct FormLayout
 // platform::Exception naming what is wrong when the text is not such a layout.
 FormLayout ParseFormLayout(std::string_view xml);
 
-// The resource name of a layout picture given as ":/layout/NAME.png": NAME.png.
+// The resource name of a layout picture given as ":/layout/NAME.png": NAME.
 std::u16string LayoutPictureName(const std::string& path);
