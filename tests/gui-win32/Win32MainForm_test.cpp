@@ -177,7 +177,7 @@ TEST_F(Win32Layers, ControlsAreDrawnFromWhatTheSharedLogicComposes)
     EXPECT_EQ(frame.At(status.left - 1, status.top), expected.At(status.left - 1, status.top));
 }
 
-TEST_F(Win32Layers, ClicksReachTheHandlersTheLayoutBindsOnlyOnEnabledButtons)
+TEST_F(Win32Layers, ClicksReachTheHandlersTheLayoutBindsOnlyOnEnabledButtonsAndMinimiseTakesBothLayers)
 {
     const HWND front = Front().Window();
     ClickAt(front, Centre(Front(), "FullCheckBtn"));
@@ -193,6 +193,9 @@ TEST_F(Win32Layers, ClicksReachTheHandlersTheLayoutBindsOnlyOnEnabledButtons)
     Pump(std::chrono::milliseconds(200));
     EXPECT_TRUE(IsIconic(Back().Window()));
     EXPECT_FALSE(IsWindowVisible(front)) << "the owned layer goes with its owner";
+    ShowWindow(Back().Window(), SW_RESTORE);
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(IsWindowVisible(front)) << "and comes back with it";
 }
 
 TEST_F(Win32Layers, ThePressedButtonShowsItsDownPictureUntilReleased)

@@ -225,6 +225,8 @@ void Win32MainForm::Minimize()
     // as a small caption at the bottom of the desktop.
     if (GetWindow(window, GW_OWNER))
         return;
+    // Windows hides the owned windows itself as their owner goes; Wine 8 does not, so ask.
+    ShowOwnedPopups(window, FALSE);
     ShowWindow(window, SW_MINIMIZE);
 }
 
@@ -409,6 +411,11 @@ LRESULT Win32MainForm::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 button->Control().OnTimer();
                 return 0;
             }
+        break;
+    case WM_SIZE:
+        // Restored (from the taskbar, say): the owned layer comes back with its owner.
+        if (wParam == SIZE_RESTORED && !GetWindow(window, GW_OWNER))
+            ShowOwnedPopups(window, TRUE);
         break;
     case WM_CLOSE:
         Close();
