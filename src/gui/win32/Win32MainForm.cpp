@@ -1,6 +1,7 @@
 #include "Win32MainForm.h"
 
 #include "PrivateFonts.h"
+#include "Win32Taskbar.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 
@@ -307,7 +308,8 @@ bool Win32MainForm::RegisterFont(const std::vector<uint8_t>& fontFile, const std
 
 std::unique_ptr<ITaskbar> Win32MainForm::CreateTaskbar()
 {
-    return nullptr;
+    // The button is the main form's: the front layer, owned, has none.
+    return Win32Taskbar::Create(owner ? owner : window);
 }
 
 void Win32MainForm::CreateNewsPanel(const Rect& rect)
