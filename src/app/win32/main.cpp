@@ -17,9 +17,6 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    // The window is laid out in pixels at 96 dots per inch and not scaled; without this the
-    // system would stretch its bitmap on a denser screen and blur the skin.
-    SetProcessDPIAware();
     if (FAILED(OleInitialize(nullptr)))
         return 1;
     int error = 0;

@@ -119,9 +119,17 @@ Win32Control* Win32MainForm::Child(const std::string& name) const
 
 PixelBuffer Win32MainForm::Frame() const
 {
-    PixelBuffer frame(ClientWidth(), ClientHeight(), windowColour);
+    // The window's colour with the background picture over it changes only with either; a
+    // progress step repaints the controls over a copy of it.
+    Win32Control* background = Child("background");
+    if (base.width != ClientWidth() || base.height != ClientHeight()) {
+        base = PixelBuffer(ClientWidth(), ClientHeight(), windowColour);
+        if (background && background->IsVisible())
+            background->Draw(base);
+    }
+    PixelBuffer frame = base;
     for (const auto& child : children)
-        if (child->IsVisible())
+        if (child->IsVisible() && child.get() != background)
             child->Draw(frame);
     return frame;
 }
@@ -175,6 +183,7 @@ void Win32MainForm::FreeControls()
     while (!children.empty())
         children.pop_back();
     controls = FormControls{};
+    base = PixelBuffer();
 }
 
 bool Win32MainForm::Enabled() const
@@ -263,6 +272,7 @@ void Win32MainForm::ShowBackground(const PixelBuffer& picture)
 {
     if (auto* background = dynamic_cast<Win32Plain*>(Child("background")))
         background->SetPicture(picture);
+    base = PixelBuffer();
 }
 
 void Win32MainForm::SetShape(const Shape& newShape)
@@ -286,6 +296,7 @@ void Win32MainForm::SetTransparentColour(uint32_t rgb)
 {
     windowColour = 0xff000000u | rgb;
     transparentColour = rgb;
+    base = PixelBuffer();
     SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(window, RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff), 0, LWA_COLORKEY);
     InvalidateRect(window, nullptr, FALSE);

@@ -102,6 +102,7 @@ private:
     bool hasShape = false;
     uint32_t windowColour;
     int64_t transparentColour = -1;
+    mutable PixelBuffer base; // the window's colour and the background picture
     std::unique_ptr<DibSection> surface;
     Win32ImgBtn* hovered = nullptr;
     Win32ImgBtn* pressed = nullptr;
