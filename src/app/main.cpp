@@ -29,9 +29,10 @@ int main(int argc, char** argv)
     // The installation is the launcher's own folder, whatever folder it was started from.
     int error = 0;
     const bool inInstallation = platform::EnterExecutableFolder(error);
-    // The skin's pictures are decoded while the application object starts.
-    DecodedImages::Prefetch prefetch;
     QApplication app(argc, argv);
+    // The skin's pictures are decoded while the windows are made. Not before the application
+    // object: the first thread that uses Qt becomes its main thread.
+    DecodedImages::Prefetch prefetch;
     QGuiApplication::setDesktopFileName(QStringLiteral("varnoth-launcher"));
     // The main form's close ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
