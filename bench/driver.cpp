@@ -7,12 +7,12 @@
 #include "DownloaderThread.h"
 #include "HeadlessWindow.h"
 #include "LocalCheck.h"
+#include "platform/Digest.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "support/os/Net.h"
 
 #include <bzlib.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -116,10 +116,12 @@ std::string Hex(const unsigned char* bytes, size_t size)
 
 std::string Md5Hex(const std::string& data)
 {
-    unsigned char digest[16];
-    unsigned length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-    return Hex(digest, 16);
+    platform::Md5Bytes digest{};
+    platform::Md5Hash md5;
+    md5.Start();
+    md5.Add(data.data(), data.size());
+    md5.Finish(digest);
+    return Hex(digest.data(), digest.size());
 }
 
 std::string TimestampHex(double value)

@@ -13,7 +13,7 @@ packages=(
 # the libraries it cross-builds.
 if [ -n "${WINDOWS:-}" ]; then
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-        wine wine64 dpkg-dev googletest ccache)
+        wine wine64 dpkg-dev googletest ccache autoconf automake libtool)
 fi
 # The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer/sanitizer runtime.
 if [ -n "${FUZZ:-}" ]; then

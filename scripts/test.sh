@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite. Exits non-zero when a test
-# fails or when no test ran. PRESETS (default: "default") picks the builds, e.g. "default asan tsan".
+# fails or when no test ran. PRESETS (default: "default") picks the builds, e.g. "default asan tsan";
+# "windows" cross-builds for Windows and runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 presets=${PRESETS:-default}
 for preset in $presets; do
     echo "=== $preset ==="
+    runner=()
+    if [ "$preset" = windows ]; then
+        scripts/windows-deps.sh
+        # One Wine server for the whole run, started before CTest: otherwise every test program
+        # waits for its own start (3-4 s each) or hangs on Wine's background processes.
+        export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
+        export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+        mkdir -p "$WINEPREFIX"
+        # Both leave processes behind that must not hold this script's output open.
+        wineserver -p </dev/null >/dev/null 2>&1
+        wine cmd /c exit </dev/null >/dev/null 2>&1
+        # Message boxes and the window need a display.
+        [ -n "${DISPLAY:-}" ] || runner=(xvfb-run -a)
+    fi
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
     log=$(mktemp)
     set +e
-    ctest --preset "$preset" ${CTEST_ARGS:-} 2>&1 | tee "$log"
+    "${runner[@]}" ctest --preset "$preset" ${CTEST_ARGS:-} 2>&1 | tee "$log"
     rc=${PIPESTATUS[0]}
+    if [ "$preset" = windows ]; then
+        wineserver -k 2>/dev/null
+    fi
     set -e
     if grep -q 'No tests were found' "$log"; then
         echo "no test ran in $preset" >&2

@@ -97,6 +97,8 @@ if ! built libsodium; then
     src=$(source_of libsodium)
     out=$deps/build/libsodium
     rm -rf "$out" && mkdir -p "$out"
+    # Debian's source comes without the generated configure script.
+    [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >"$out.autoreconf.log" 2>&1)
     (cd "$out" && CC="${launcher:+ccache }$host-gcc-posix" nice "$src/configure" --host=$host --prefix="$prefix" \
         --disable-shared --enable-static --disable-dependency-tracking >"$out.configure.log" &&
         nice make -j "$jobs" >"$out.build.log" && make install >/dev/null)

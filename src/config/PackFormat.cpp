@@ -1,8 +1,7 @@
 #include "PackFormat.h"
 
+#include "platform/Digest.h"
 #include "platform/Exception.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -13,9 +12,9 @@ namespace {
 
 std::array<uint8_t, kPackDigestSize> Sha1(std::span<const uint8_t> data)
 {
-    std::array<uint8_t, kPackDigestSize> digest{};
-    unsigned int length = 0;
-    if (!EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha1(), nullptr) || length != kPackDigestSize)
+    static_assert(kPackDigestSize == std::tuple_size_v<platform::Sha1Bytes>);
+    platform::Sha1Bytes digest{};
+    if (!platform::Sha1(data, digest))
         throw platform::Exception("SHA-1 failed");
     return digest;
 }

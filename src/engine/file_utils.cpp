@@ -1,13 +1,10 @@
 #include "file_utils.h"
 
+#include "platform/Collation.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-
-#include <memory>
 #include <string>
 
 namespace {
@@ -40,34 +37,6 @@ void WarnTooLong(std::u16string_view text)
     platform::ShowMessage(u"Too long: \"" + std::u16string(text) + u"\"", u"Warning", platform::MsgIcon::Warning);
 }
 
-struct CollatorClose
-{
-    void operator()(UCollator* c) const { ucol_close(c); }
-};
-
-// One collator for the process, opened for the user's locale; ucol_strcoll only reads it, so
-// threads may share it.
-const UCollator* PathCollator()
-{
-    static const std::unique_ptr<UCollator, CollatorClose> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        // The POSIX locale's tailoring orders by code point and makes case a primary difference;
-        // the root order stands in for it.
-        std::string locale = uloc_getDefault();
-        if (locale.find("POSIX") != std::string::npos)
-            locale.clear();
-        UCollator* c = ucol_open(locale.c_str(), &status);
-        if (U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            c = ucol_open("", &status);
-        }
-        // Secondary strength: letters and accents count, case does not.
-        ucol_setStrength(c, UCOL_SECONDARY);
-        return std::unique_ptr<UCollator, CollatorClose>(c);
-    }();
-    return collator.get();
-}
-
 } // namespace
 
 File::File(bool critical, bool once, std::u16string path, std::string_view hashText, int64_t size, double timestamp)
@@ -90,8 +59,7 @@ bool FilePathLess::operator()(const File& a, const File& b) const
 {
     const auto& x = a.path;
     const auto& y = b.path;
-    return ucol_strcoll(PathCollator(), reinterpret_cast<const UChar*>(x.data()), static_cast<int32_t>(x.size()),
-                        reinterpret_cast<const UChar*>(y.data()), static_cast<int32_t>(y.size())) == UCOL_LESS;
+    return platform::CompareIgnoringCase(x, y) < 0;
 }
 
 std::u16string Utf8ToWide(std::string_view text)

@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "Files.h"
-#include "Process.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -157,17 +156,6 @@ bool ReadFileRange(const std::string& nativePath, uint64_t offset, uint64_t size
     return static_cast<uint64_t>(in.gcount()) == size;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::u16string& path)
-{
-    std::ifstream in(NativePath(path), std::ios::binary);
-    if (!in)
-        throw Exception("Cannot open " + ToUtf8(path));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Exception("Cannot read " + ToUtf8(path));
-    return bytes;
-}
-
 } // namespace
 
 bool ResourceName::Matches(const ResourceName& other) const
@@ -231,18 +219,6 @@ std::u16string ResourceFile::LoadStr(uint32_t id) const
     return FromUtf16Le(*bytes).value_or(std::u16string());
 }
 
-std::optional<std::vector<uint8_t>> LoadResourceData(ResourceType type, const ResourceName& name)
-{
-    if (name.IsNull())
-        return std::nullopt;
-    return ResourceFile(ExecutablePath()).Find(type, name);
-}
-
-std::u16string LoadStr(uint32_t id)
-{
-    return ResourceFile(ExecutablePath()).LoadStr(id);
-}
-
 std::vector<uint8_t> ToUtf16Le(std::u16string_view text)
 {
     std::vector<uint8_t> out;
@@ -298,22 +274,6 @@ std::vector<uint8_t> BuildBundle(const std::vector<ResourceData>& entries)
     return bundle;
 }
 
-ResourceWriter::ResourceWriter(const std::u16string& path) : path(path)
-{
-    std::vector<uint8_t> file = ReadWholeFile(path);
-    const BundleIndex index = ParseBundle(file);
-    if (index.state == BundleState::Damaged)
-        throw Exception("The resource bundle of " + ToUtf8(path) +
-                        " is damaged, so the end of the executable is unknown; start again from a fresh build");
-    for (const auto& info : index.entries) {
-        const auto begin = file.begin() + static_cast<ptrdiff_t>(info.offset);
-        entries.push_back(
-            {info.type, info.name, std::vector<uint8_t>(begin, begin + static_cast<ptrdiff_t>(info.size))});
-    }
-    file.resize(static_cast<size_t>(index.imageSize));
-    image = std::move(file);
-}
-
 void ResourceWriter::Set(ResourceType type, const ResourceName& name, std::vector<uint8_t> data)
 {
     if (name.IsNull() || (!name.IsId() && name.Name().empty()))
@@ -336,38 +296,6 @@ void ResourceWriter::RemoveAll(ResourceType type)
 void ResourceWriter::Remove(ResourceType type, const ResourceName& name)
 {
     std::erase_if(entries, [&](const ResourceData& e) { return e.type == type && e.name.Matches(name); });
-}
-
-void ResourceWriter::Save()
-{
-    namespace fs = std::filesystem;
-    const std::vector<uint8_t> bundle = BuildBundle(entries);
-    std::error_code ec;
-    // Write through a link to the file it names, so the link stays a link.
-    fs::path target = fs::weakly_canonical(fs::path(NativePath(path)), ec);
-    if (ec)
-        target = fs::path(NativePath(path));
-    fs::path temporary = target;
-    temporary += ".packforge-tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        out.write(reinterpret_cast<const char*>(bundle.data()), static_cast<std::streamsize>(bundle.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temporary, ec);
-            throw Exception("Cannot write " + temporary.string());
-        }
-    }
-    const fs::perms perms = fs::status(target, ec).permissions();
-    if (!ec)
-        fs::permissions(temporary, perms, ec);
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw Exception("Cannot replace " + target.string() + ": " + ec.message());
-    }
 }
 
 } // namespace platform

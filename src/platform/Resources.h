@@ -1,6 +1,8 @@
 #pragma once
-// Resources carried by the executable: a bundle appended to the executable file (format in
-// docs/resource-bundle.md) with RCDATA entries by integer id or by name and strings by id.
+// Resources carried by the executable, RCDATA entries by integer id or by name and strings by id:
+// on Linux a bundle appended to the executable file (format in docs/resource-bundle.md), on
+// Windows the executable's resource section. ResourceFile, ParseBundle and BuildBundle handle the
+// bundle on either system; LoadResourceData, LoadStr and ResourceWriter use the system's form.
 // Readers never fail loudly: an absent or damaged bundle, or an entry that does not fit in it,
 // is "no such resource" (an empty optional, an empty string). Any thread may read; each lookup
 // opens the file anew and reads only the trailer, the directory and the one payload it needs.
@@ -127,6 +129,8 @@ private:
     std::u16string path;
     std::vector<uint8_t> image;
     std::vector<ResourceData> entries;
+    // Resources of other types, which Save writes back as they were (Windows: icons, manifest).
+    std::vector<ResourceData> kept;
 };
 
 // Little-endian UTF-16 payloads, as strings and names are stored.

@@ -6,8 +6,7 @@
 
 #include "BatchDownload.h"
 #include "DownloaderThread.h"
-
-#include <openssl/evp.h>
+#include "platform/Digest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -36,12 +35,14 @@ std::string Bytes()
 
 std::string HexMd5(const std::string& content)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(content.data(), content.size(), digest, &length, EVP_md5(), nullptr);
+    platform::Md5Bytes digest{};
+    platform::Md5Hash md5;
+    md5.Start();
+    md5.Add(content.data(), content.size());
+    md5.Finish(digest);
     static const char kHex[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned i = 0; i < length; ++i) {
+    for (unsigned i = 0; i < digest.size(); ++i) {
         hex.push_back(kHex[digest[i] >> 4]);
         hex.push_back(kHex[digest[i] & 15]);
     }

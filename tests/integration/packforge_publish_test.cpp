@@ -2,13 +2,13 @@
 // runs, the real server handing the result out, and the refusals.
 #include "Publish.h"
 #include "PublishManifest.h"
+#include "platform/Digest.h"
 #include "support/Bzip2Util.h"
 #include "support/Http.h"
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <pugixml.hpp>
 
 #include <chrono>
@@ -23,12 +23,14 @@ namespace {
 
 std::string Md5Hex(const std::string& data)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    platform::Md5Bytes digest{};
+    platform::Md5Hash md5;
+    md5.Start();
+    md5.Add(data.data(), data.size());
+    md5.Finish(digest);
     static const char* hex = "0123456789abcdef";
     std::string text;
-    for (unsigned i = 0; i < length; ++i)
+    for (unsigned i = 0; i < digest.size(); ++i)
         text += std::string{hex[digest[i] >> 4], hex[digest[i] & 15]};
     return text;
 }

@@ -620,7 +620,7 @@ TEST_F(UpdateRun, AReadOnlyTargetIsLeftAsItWas)
     const fs::path target = inst / "ro.txt";
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     bool immutable = false;
-    if (std::FILE* probe = std::fopen(target.c_str(), "r+")) {
+    if (std::FILE* probe = std::fopen(target.string().c_str(), "r+")) {
         // The superuser writes read-only files anyway; the immutable flag stops it too.
         std::fclose(probe);
         immutable = std::system(("chattr +i '" + target.string() + "' 2>/dev/null").c_str()) == 0;

@@ -3,8 +3,8 @@
 #include "BatchDownload.h"
 #include "LocalCheck.h"
 #include "SelfReplace.h"
+#include "platform/Digest.h"
 
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -96,12 +96,14 @@ std::vector<std::string> EngineRig::Captions() const
 
 std::string Md5Hex(const std::string& content)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(content.data(), content.size(), digest, &length, EVP_md5(), nullptr);
+    platform::Md5Bytes digest{};
+    platform::Md5Hash md5;
+    md5.Start();
+    md5.Add(content.data(), content.size());
+    md5.Finish(digest);
     std::string hex;
     char pair[3];
-    for (unsigned i = 0; i < length; ++i) {
+    for (unsigned i = 0; i < digest.size(); ++i) {
         std::snprintf(pair, sizeof pair, "%02x", digest[i]);
         hex += pair;
     }

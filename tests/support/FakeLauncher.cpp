@@ -1,13 +1,14 @@
 #include "FakeLauncher.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
-#include <cstdlib>
+#include <chrono>
 
 FakeLauncher::FakeLauncher(const std::filesystem::path& folder, const std::string& name) : path(folder / name)
 {
-    std::filesystem::copy_file("/bin/true", path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(LAUNCHER_SMALL_PROGRAM, path, std::filesystem::copy_options::overwrite_existing);
     platform::OverrideExecutablePath(platform::FromUtf8(path.string()));
 }
 
@@ -25,5 +26,7 @@ void FakeLauncher::Set(platform::ResourceType type, const platform::ResourceName
 
 bool FakeLauncher::RunsCleanly() const
 {
-    return std::system(("'" + path.string() + "'").c_str()) == 0;
+    platform::ChildProcess child;
+    std::string error;
+    return child.Start({path.string()}, {}, error) && child.Wait(std::chrono::seconds(60)) && child.ExitStatus() == 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A copy of a small real executable (/bin/true) in a folder, which the process takes for its own
+// A copy of a small real executable (/bin/true; on Windows a program of the tests) in a folder, which the process takes for its own
 // executable while the object lives, so the resource readers see that copy's bundle and the
 // installation folder is the copy's folder. One at a time per process.
 #include "platform/Resources.h"

@@ -2,6 +2,7 @@
 
 #include "Http.h"
 #include "support/os/Net.h"
+#include "support/os/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,10 +95,7 @@ PhpServer::PhpServer(const fs::path& root, std::vector<std::string> settings)
 {
     if (!fs::is_directory(docroot))
         throw std::runtime_error("PhpServer: no such folder " + docroot.string());
-    std::string pattern = (fs::temp_directory_path() / "php-server-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("PhpServer: cannot create a control folder");
-    controlDir = pattern;
+    controlDir = os::MakeTempFolder("php-server");
     // The script serves the folder it sits in, so it must sit in the served folder.
     if (!fs::exists(docroot / "download.php"))
         fs::copy_file(fs::path(LAUNCHER_SOURCE_DIR) / "server" / "download.php", docroot / "download.php");
@@ -111,18 +109,16 @@ void PhpServer::Start()
         port = os::FreeLoopbackPort();
         if (port == 0)
             throw std::runtime_error("PhpServer: no free loopback port");
-        platform::ChildOptions options;
-        options.workingDirectory = docroot.string();
-        options.outputFile = LogPath().string();
         // Several workers, so that a stalled answer does not hold up the next request.
-        options.environment = {{"PHP_CLI_SERVER_WORKERS", "4"}, {"LAUNCHER_FIXTURE_DIR", controlDir.string()}};
+        const std::vector<std::pair<std::string, std::string>> environment = {
+            {"PHP_CLI_SERVER_WORKERS", "4"}, {"LAUNCHER_FIXTURE_DIR", os::HostPath(controlDir)}};
         // Warnings go to the log, never into an answer.
         std::vector<std::string> argv = {"php", "-d", "display_errors=stderr", "-d", "error_reporting=-1"};
         for (const auto& setting : phpSettings)
             argv.insert(argv.end(), {"-d", setting});
-        argv.insert(argv.end(), {"-S", "127.0.0.1:" + std::to_string(port), "-t", docroot.string(),
-                                 (fs::path(LAUNCHER_SOURCE_DIR) / "tests" / "support" / "router.php").string()});
-        if (!process.Start(argv, options, error))
+        argv.insert(argv.end(), {"-S", "127.0.0.1:" + std::to_string(port), "-t", os::HostPath(docroot),
+                                 os::HostPath(fs::path(LAUNCHER_SOURCE_DIR) / "tests" / "support" / "router.php")});
+        if (!process.Start(argv, os::HostPath(docroot), os::HostPath(LogPath()), environment, error))
             throw std::runtime_error("PhpServer: " + error);
         auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
         while (std::chrono::steady_clock::now() < deadline && process.Running()) {

@@ -5,7 +5,7 @@
 // reads back every request it received (Requests). Started by the constructor, which waits until the
 // server answers; stopped by the destructor. When the test has failed, the server's log is kept and
 // its place and tail are printed. Owned and used by the test's thread.
-#include "platform/ChildProcess.h"
+#include "support/os/PhpProcess.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -73,5 +73,5 @@ private:
     std::filesystem::path controlDir;
     std::vector<std::string> phpSettings;
     uint16_t port = 0;
-    platform::ChildProcess process;
+    os::PhpProcess process;
 };

@@ -1,18 +1,17 @@
 #include "SelfUpdateRig.h"
 
 #include "Bzip2Util.h"
+#include "platform/Digest.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
-
-#include <openssl/evp.h>
 
 #include <stdexcept>
 
 std::array<uint8_t, 16> Md5Digest(std::string_view data)
 {
-    std::array<uint8_t, 16> digest{};
-    unsigned length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+    platform::Md5Bytes digest{};
+    platform::Md5Hash md5;
+    if (!md5.Start() || !md5.Add(data.data(), data.size()) || !md5.Finish(digest))
         throw std::runtime_error("MD5 failed");
     return digest;
 }

@@ -1,5 +1,7 @@
 #include "TempTree.h"
 
+#include "support/os/TempFolder.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,10 +11,7 @@ namespace fs = std::filesystem;
 
 TempTree::TempTree(const std::map<std::string, std::string>& files)
 {
-    std::string pattern = (fs::temp_directory_path() / "launcher-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    root = pattern;
+    root = os::MakeTempFolder("launcher-test");
     for (const auto& [path, content] : files)
         Write(path, content);
 }

@@ -292,7 +292,7 @@ TEST_F(Receiver, AReadOnlyTargetIsNotOverwritten)
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     // The superuser writes read-only files anyway; the immutable flag stops it too.
     bool immutable = false;
-    if (std::FILE* probe = std::fopen(target.c_str(), "r+")) {
+    if (std::FILE* probe = std::fopen(target.string().c_str(), "r+")) {
         std::fclose(probe);
         immutable = std::system(("chattr +i '" + target.string() + "' 2>/dev/null").c_str()) == 0;
         if (!immutable)

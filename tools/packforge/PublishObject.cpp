@@ -1,10 +1,10 @@
 #include "PublishObject.h"
 
+#include "platform/Digest.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <bzlib.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,26 +18,20 @@ namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
 
-struct DigestContextFree
-{
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
 class Md5
 {
 public:
-    Md5() : context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr); }
-    void Update(const void* data, size_t size) { EVP_DigestUpdate(context.get(), data, size); }
+    Md5() { hash.Start(); }
+    void Update(const void* data, size_t size) { hash.Add(data, size); }
     Md5Digest Final()
     {
         Md5Digest digest{};
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+        hash.Finish(digest);
         return digest;
     }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context;
+    platform::Md5Hash hash;
 };
 
 class Compressor

@@ -1,6 +1,6 @@
 #include "PublishTree.h"
 
-#include <unicode/unistr.h>
+#include "platform/Collation.h"
 
 #include <algorithm>
 #include <set>
@@ -226,11 +226,7 @@ bool GlobMatch(std::string_view patternText, std::string_view pathText)
 
 std::string CaseFolded(std::string_view path)
 {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(path.data(), static_cast<int32_t>(path.size())))
-        .foldCase()
-        .toUTF8String(out);
-    return out;
+    return platform::CaseFolded(path);
 }
 
 } // namespace packforge

@@ -1,6 +1,5 @@
 #include "../Files.h"
 
-#include "../ErrorText.h"
 #include "../Process.h"
 #include "../Text.h"
 
@@ -19,17 +18,6 @@ std::string NativePath(const std::u16string& path)
         if (c == u'\\')
             c = u'/';
     return ToUtf8(p);
-}
-
-std::u16string ExtractFilePath(const std::u16string& path)
-{
-    size_t pos = path.find_last_of(u"\\/:");
-    return pos == std::u16string::npos ? std::u16string() : path.substr(0, pos + 1);
-}
-
-std::u16string ExtractFileName(const std::u16string& path)
-{
-    return path.substr(ExtractFilePath(path).size());
 }
 
 namespace {
@@ -88,13 +76,6 @@ bool Open(const std::u16string& path, int flags, intptr_t& native, int& error)
     return true;
 }
 } // namespace
-
-std::u16string FileErrorText(int error)
-{
-    if (error == kRefusedTarget)
-        return u"It is a link, lies behind a link, or is not a regular file; the launcher does not write through it.";
-    return ErrorText(error);
-}
 
 bool EnterExecutableFolder(int& error)
 {

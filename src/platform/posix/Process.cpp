@@ -1,20 +1,12 @@
 #include "../Process.h"
 
+#include "../Native.h"
 #include "../Text.h"
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <unistd.h>
 
 namespace platform {
-namespace {
-std::mutex mutex;
-std::u16string overridden;
-std::function<void()> terminateHandler;
-std::atomic<bool> terminateRequested{false};
-} // namespace
 
 void ExitProcess(int status)
 {
@@ -22,13 +14,13 @@ void ExitProcess(int status)
     _exit(status);
 }
 
-std::u16string ExecutablePath()
+uint32_t CurrentProcessId()
 {
-    {
-        std::lock_guard lock(mutex);
-        if (!overridden.empty())
-            return overridden;
-    }
+    return static_cast<uint32_t>(getpid());
+}
+
+std::u16string native::RunningExecutablePath()
+{
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0)
@@ -36,44 +28,9 @@ std::u16string ExecutablePath()
     return FromUtf8(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
-std::u16string ExecutableFolder()
+std::u16string native::FolderOf(const std::u16string& path)
 {
-    std::u16string path = ExecutablePath();
     return path.substr(0, path.find_last_of(u'/') + 1);
-}
-
-void OverrideExecutablePath(const std::u16string& path)
-{
-    std::lock_guard lock(mutex);
-    overridden = path;
-}
-
-uint32_t CurrentProcessId()
-{
-    return static_cast<uint32_t>(getpid());
-}
-
-void SetTerminateHandler(std::function<void()> handler)
-{
-    std::lock_guard lock(mutex);
-    terminateHandler = std::move(handler);
-}
-
-void RequestTerminate()
-{
-    terminateRequested = true;
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(mutex);
-        handler = terminateHandler;
-    }
-    if (handler)
-        handler();
-}
-
-bool TerminateRequested()
-{
-    return terminateRequested;
 }
 
 } // namespace platform

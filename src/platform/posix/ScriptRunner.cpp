@@ -2,32 +2,19 @@
 
 #include "../ChildProcess.h"
 #include "../Files.h"
+#include "../Native.h"
 #include "../Text.h"
 
-#include <mutex>
-
 namespace platform {
-namespace {
-std::mutex mutex;
-ScriptStarter overridden;
-} // namespace
 
 ScriptForm NativeScriptForm()
 {
     return ScriptForm::PosixShell;
 }
 
-bool StartDetachedScript(const std::u16string& scriptPath, const std::u16string& workingDirectory,
+bool native::StartScript(const std::u16string& scriptPath, const std::u16string& workingDirectory,
                          std::u16string& error)
 {
-    ScriptStarter starter;
-    {
-        std::lock_guard lock(mutex);
-        starter = overridden;
-    }
-    if (starter)
-        return starter(scriptPath, workingDirectory, error);
-
     // The script runs by the shell's absolute path, so neither PATH nor the script's run bit
     // matters; it sees its own path in $0.
     ChildOptions options;
@@ -37,12 +24,6 @@ bool StartDetachedScript(const std::u16string& scriptPath, const std::u16string&
         return true;
     error = FromUtf8(message);
     return false;
-}
-
-void OverrideScriptStart(ScriptStarter starter)
-{
-    std::lock_guard lock(mutex);
-    overridden = std::move(starter);
 }
 
 } // namespace platform
