@@ -31,6 +31,7 @@ endfunction()
 # and the two font files as RCDATA under their names.
 function(launcher_windows_resources target)
     file(READ ${LAUNCHER_STRINGS_FILE} content)
+    # UTF-8 texts in narrow strings: the compiler converts those (not L"" ones) by the code page.
     # Semicolons would split the lines below as list separators; they travel as a placeholder.
     string(REPLACE ";" "<semicolon>" content "${content}")
     string(REGEX MATCHALL "[^\n]+" lines "${content}")
@@ -42,7 +43,7 @@ function(launcher_windows_resources target)
             # The file's escapes are \n, \t, \" and \\; the resource compiler writes a quote as "".
             string(REPLACE "\\\"" "\"\"" text "${text}")
             string(REPLACE "<semicolon>" ";" text "${text}")
-            string(APPEND table "    ${id}, L\"${text}\"\n")
+            string(APPEND table "    ${id}, \"${text}\"\n")
         endif()
     endforeach()
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.rc)

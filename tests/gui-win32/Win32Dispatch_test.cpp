@@ -1,11 +1,12 @@
-// The launcher's dispatcher on the Win32 message loop and its message boxes, under Wine: work
-// handed over by a worker runs on the GUI thread in the order it was handed over, also while the
-// GUI thread sits in a modal loop; a message box has no owner and holds its caller until closed.
-#include "Win32Dispatcher.h"
-#include "Win32MessageSink.h"
+// The window's dispatcher on the Win32 message loop and its message boxes (platform/win32) as
+// the launcher uses them, under Wine: work handed over by a worker runs on the GUI thread in the
+// order it was handed over, also while the GUI thread sits in a modal loop; a message box has no
+// owner and holds its caller until closed.
 #include "Win32Window.h"
 #include "platform/Dispatcher.h"
 #include "platform/MessageBox.h"
+#include "platform/win32/SystemMessageSink.h"
+#include "platform/win32/WindowDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,18 @@ HWND FindBox(const wchar_t* caption)
 class Win32Dispatch : public ::testing::Test
 {
 protected:
-    Win32Dispatcher dispatcher;
-    Win32MessageSink sink;
+    Win32Dispatch()
+    {
+        platform::SetDispatcher(&dispatcher);
+        platform::SetMessageSink(&sink);
+    }
+    ~Win32Dispatch() override
+    {
+        platform::SetMessageSink(nullptr);
+        platform::SetDispatcher(nullptr);
+    }
+    platform::win32::WindowDispatcher dispatcher;
+    platform::win32::SystemMessageSink sink;
     std::mutex mutex;
     std::vector<std::string> ran;
     void Note(const std::string& what)

@@ -35,7 +35,8 @@ launcher_pid=
 cleanup()
 {
     [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
-    [ -n "$php_pid" ] && kill "$php_pid" 2>/dev/null || true
+    # PHP's workers are children of the server: the whole group goes.
+    [ -n "$php_pid" ] && kill -- "-$php_pid" 2>/dev/null || true
     if [ "${KEEP:-0}" = 1 ]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -81,7 +82,7 @@ for p in $(shuf -i 20000-60000 -n 50); do
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
 done
 [ -n "$port" ] || fail "no free port"
-(cd "$served" && LAUNCHER_FIXTURE_DIR=$work/control PHP_CLI_SERVER_WORKERS=4 exec php -d display_errors=stderr \
+(cd "$served" && LAUNCHER_FIXTURE_DIR=$work/control PHP_CLI_SERVER_WORKERS=4 exec setsid php -d display_errors=stderr \
     -S "127.0.0.1:$port" -t "$served" "$root/tests/support/router.php" >"$work/php.log" 2>&1) &
 php_pid=$!
 wait_for 15 curl -sf -o /dev/null "http://127.0.0.1:$port/files.xml" || fail "the server did not start"

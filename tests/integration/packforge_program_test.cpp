@@ -30,6 +30,8 @@ std::string RunProgram(const fs::path& program, const std::vector<std::string>& 
     EXPECT_TRUE(child.Start(argv, options, error)) << error;
     EXPECT_TRUE(child.Wait(120s)) << program;
     std::string output = logs.Read("output.log");
+    // Windows' C runtime ends printed lines with CR LF.
+    std::erase(output, '\r');
     EXPECT_EQ(child.ExitStatus(), 0) << program << " " << (args.empty() ? "" : args[0]) << ": " << output;
     return output;
 }

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(StateFile, LiesInTheGameExecutablesFolderInsideTheInstallation)
 {
-    const std::u16string folder = tree.Path().u16string() + u"/";
+    const std::u16string folder = tree.Path().u16string() + char16_t(std::filesystem::path::preferred_separator);
     EXPECT_EQ(StateFilePath(u"game.exe"), folder + u"data.dat");
     EXPECT_EQ(StateFilePath(u"bin\\x64\\game.exe"), folder + u"bin\\x64\\data.dat");
     EXPECT_EQ(StateFilePath(u"C:game.exe"), folder + u"C:data.dat");
