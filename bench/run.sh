@@ -209,6 +209,7 @@ if [ ! -f game.v1.done ]; then
     touch game.v1.done
 fi
 publish game
+cp "$root/server/download.php" srv/game/
 fresh_game() { rm -rf inst-game && mkdir inst-game; }
 ours_game() { (cd inst-game && "$drv" run "$base/game/"); }
 single_game() { (cd inst-game && DECODERS=1 "$drv" run "$base/game/"); }

@@ -97,6 +97,8 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
         receiver.ClearBzResult();
         receiver.StartRequest(FileReceiver::Body::OneObject);
         Request single;
+        // Blocks decoded while the reply pauses reach the disk without waiting for more of it.
+        single.WhileWaiting([&receiver] { return receiver.WhileWaiting(); });
         RequestResult result = single.Get(ObjectAddress(job.address, entry->path, ObjectForm::FileObject), receive);
         if (!receiver.FinishRequest())
             result.ok = false;

@@ -34,6 +34,8 @@ public:
 
     // Bytes of the object in order.
     State Add(const char* data, size_t size, const Output& out);
+    // Gives out what has been decoded since, while no bytes come.
+    State Flush(const Output& out) { return Drain(Mode::Ready, out); }
     // After its last byte: the rest decoded and given out, the stream CRC checked. Nothing is
     // given out when the stream does not end there.
     State Finish(const Output& out);

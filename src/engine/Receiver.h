@@ -67,6 +67,9 @@ public:
     };
     void StartRequest(Body body = Body::Objects);
     bool FinishRequest();
+    // While a request waits for data: the blocks decoded meanwhile are written. False when the
+    // request must stop (a message box said why).
+    bool WhileWaiting();
 
     // After a request the transfer library reported as complete: the body ended exactly at the end
     // of the object before expected.

@@ -315,3 +315,19 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
     }
     return Accept(n);
 }
+
+bool FileReceiver::WhileWaiting()
+{
+    if (!splitting || singlePass || !blocks)
+        return true;
+    const auto out = [this](const char* decoded, size_t size) { return WriteOutput(decoded, size); };
+    const BlockDecoder::State state = blocks->Flush(out);
+    if (state == BlockDecoder::State::Going)
+        return true;
+    if (state == BlockDecoder::State::Damaged) {
+        blocks.reset();
+        file.Discard();
+        platform::ShowMessage(u"", u"BZ_Error: -4", platform::MsgIcon::None);
+    }
+    return false;
+}

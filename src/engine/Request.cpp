@@ -29,6 +29,23 @@ size_t Forward(char* data, size_t size, size_t count, void* context)
     }
 }
 
+struct IdleCallback
+{
+    const std::function<bool()>* idle = nullptr;
+    std::exception_ptr error;
+};
+
+int Idle(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* callback = static_cast<IdleCallback*>(context);
+    try {
+        return (*callback->idle)() ? 0 : 1;
+    } catch (...) {
+        callback->error = std::current_exception();
+        return 1;
+    }
+}
+
 } // namespace
 
 void SetStallSeconds(long seconds)
@@ -99,10 +116,20 @@ RequestResult Request::Perform(const std::string& address, const Receive& body, 
     }
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
+    IdleCallback idleCallback{&whileWaiting, nullptr};
+    if (whileWaiting) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Idle);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &idleCallback);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode code = curl_easy_perform(curl);
     // The callbacks point into this frame: nothing may call them after it.
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    if (idleCallback.error)
+        std::rethrow_exception(idleCallback.error);
     if (bodyCallback.error)
         std::rethrow_exception(bodyCallback.error);
     if (headerCallback.error)

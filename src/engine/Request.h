@@ -48,6 +48,9 @@ public:
     RequestResult Get(const std::string& address, const Receive& body, const Receive& headers = nullptr);
     // POST of form data (kept by the caller for the length of the call).
     RequestResult Post(const std::string& address, std::string_view form, const Receive& body);
+    // Called now and then during the requests on this handle, also while no data comes; false
+    // aborts the request.
+    void WhileWaiting(std::function<bool()> idle) { whileWaiting = std::move(idle); }
     // The address of the last request made; empty before the first.
     const std::string& LastAddress() const { return lastAddress; }
 
@@ -57,6 +60,7 @@ private:
     struct Handle;
     std::unique_ptr<Handle> handle;
     std::string lastAddress;
+    std::function<bool()> whileWaiting;
 };
 
 // Percent-encoding of bytes as the library does it: everything but letters, digits and "-._~".
