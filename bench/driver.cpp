@@ -275,7 +275,7 @@ int Run(const std::vector<std::string>& a, CountingSink& sink)
     if (quick)
         window.saved = kPublishedTimestamp;
     DownloadSettings settings = window.Settings(a.at(0), !quick);
-    // DECODERS=1 measures the single pass of the same build.
+    // DECODERS=0 measures decoding on every core, which runs are not given yet.
     if (const char* decoders = std::getenv("DECODERS"))
         settings.decoders = static_cast<unsigned>(std::stoul(decoders));
     TDownloaderThread thread(true, settings, &window.saved);

@@ -11,7 +11,7 @@
 #   7. the launcher's window under Xvfb against the engine alone on the same installs: fresh
 #      install of 4 and of 5, start-up quick run and full check of the 100,000 files of 2 (nothing
 #      to fetch); the window's start-up to a mapped window; the peak memory of its process tree
-#   8. decoding on every core against the single pass of the same build (DECODERS=1): the object
+#   8. decoding on every core (DECODERS=0) against the single pass the launcher uses: the object
 #      of 4 (also against curl | lbzip2 -d -n<cores> | tee | md5sum), the batches of 5, and a fresh
 #      install of a game of about 1 GiB (three large files, 4,000 of 1-256 KiB); then one run of
 #      each under /usr/bin/time (wall, processor time, peak memory) and the object and the game
@@ -211,7 +211,9 @@ fi
 publish game
 cp "$root/server/download.php" srv/game/
 fresh_game() { rm -rf inst-game && mkdir inst-game; }
-ours_game() { (cd inst-game && "$drv" run "$base/game/"); }
+ours_game() { (cd inst-game && DECODERS=0 "$drv" run "$base/game/"); }
+every_object() { (cd inst-object && DECODERS=0 "$drv" run "$base/object/"); }
+every_batch() { (cd inst-batch && DECODERS=0 "$drv" run "$base/batch/"); }
 single_game() { (cd inst-game && DECODERS=1 "$drv" run "$base/game/"); }
 single_object() { (cd inst-object && DECODERS=1 "$drv" run "$base/object/"); }
 single_batch() { (cd inst-batch && DECODERS=1 "$drv" run "$base/batch/"); }
@@ -221,9 +223,9 @@ fresh_game; single_game >/dev/null; verify inst-game game.list
 fresh_object; single_object >/dev/null; verify inst-object object.list
 echo "game: $(du -sm game | cut -f1) MiB in $(wc -l <game.list) files, published $(du -sm srv/game | cut -f1) MiB" >&2
 echo "load before 8: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-compare "8a one 256 MiB object, every core vs the single pass" ours_object single_object fresh_object no
-compare "8b one 256 MiB object, every core vs curl | lbzip2 -d -n$cores | tee | md5sum" ours_object lbzip2_object fresh_object no
-compare "8c 5,000 x 4-64 KiB in batches, every core vs the single pass" ours_batch single_batch fresh_batch no
+compare "8a one 256 MiB object, every core vs the single pass" every_object single_object fresh_object no
+compare "8b one 256 MiB object, every core vs curl | lbzip2 -d -n$cores | tee | md5sum" every_object lbzip2_object fresh_object no
+compare "8c 5,000 x 4-64 KiB in batches, every core vs the single pass" every_batch single_batch fresh_batch no
 compare "8d fresh install of the 1 GiB game, every core vs the single pass" ours_game single_game fresh_game no
 echo "load after 8a-8d: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 # One run each: wall time, processor time (user + system) and peak memory.
@@ -245,10 +247,10 @@ resources "8e object, lbzip2 -d -n$cores of the file" true lbzip2 -d -n"$cores" 
 for cpus in 0 0,1; do
     n=$(( $(tr -cd , <<<"$cpus" | wc -c) + 1 ))
     [ "$n" -le "$cores" ] || continue
-    taskset_ours() { taskset -c "$cpus" bash -c "cd inst-object && '$drv' run '$base/object/'"; }
+    taskset_ours() { taskset -c "$cpus" env DECODERS=0 bash -c "cd inst-object && '$drv' run '$base/object/'"; }
     taskset_single() { taskset -c "$cpus" env DECODERS=1 bash -c "cd inst-object && '$drv' run '$base/object/'"; }
     compare "8f one 256 MiB object on $n processor(s), every core vs the single pass" taskset_ours taskset_single fresh_object no
-    taskset_ours_game() { taskset -c "$cpus" bash -c "cd inst-game && '$drv' run '$base/game/'"; }
+    taskset_ours_game() { taskset -c "$cpus" env DECODERS=0 bash -c "cd inst-game && '$drv' run '$base/game/'"; }
     taskset_single_game() { taskset -c "$cpus" env DECODERS=1 bash -c "cd inst-game && '$drv' run '$base/game/'"; }
     compare "8f the 1 GiB game on $n processor(s), every core vs the single pass" taskset_ours_game taskset_single_game fresh_game no
 done

@@ -373,8 +373,10 @@ Outcome Receive(const Body& body, unsigned decoders)
     for (const auto& m : rig.messages.Messages())
         o.messages.push_back(m.caption + " | " + (m.caption.rfind("BZ_Error", 0) == 0 ? "" : m.text));
     for (const auto& e : fs::recursive_directory_iterator(tree.Path()))
-        if (e.is_regular_file() && !e.is_symlink())
-            o.files[fs::relative(e.path(), tree.Path()).string()] = tree.Read(fs::relative(e.path(), tree.Path()));
+        if (e.is_regular_file() && !e.is_symlink()) {
+            const std::string name = fs::relative(e.path(), tree.Path()).generic_string();
+            o.files[name] = tree.Read(name);
+        }
     return o;
 }
 
