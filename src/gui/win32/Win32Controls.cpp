@@ -167,15 +167,15 @@ void Win32Label::MakeFont()
 {
     if (font)
         DeleteObject(font);
-    LOGFONTW spec{};
-    spec.lfHeight = -pixelHeight;
-    spec.lfWeight = FW_NORMAL;
+    LOGFONTW logFont{};
+    logFont.lfHeight = -pixelHeight;
+    logFont.lfWeight = FW_NORMAL;
     // Any script: the second language's text is Arabic.
-    spec.lfCharSet = DEFAULT_CHARSET;
-    spec.lfQuality = CLEARTYPE_QUALITY;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    logFont.lfQuality = CLEARTYPE_QUALITY;
     const std::wstring gdiFace = Wide(parent.GdiFace(face));
-    gdiFace.copy(spec.lfFaceName, LF_FACESIZE - 1);
-    font = CreateFontIndirectW(&spec);
+    gdiFace.copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    font = CreateFontIndirectW(&logFont);
 }
 
 void Win32Label::SetCaption(const std::u16string& value)
