@@ -17,7 +17,7 @@ for preset in $presets; do
         export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
         mkdir -p "$WINEPREFIX"
         # Both leave processes behind that must not hold this script's output open.
-        wineserver -p </dev/null >/dev/null 2>&1
+        wineserver -p </dev/null >/dev/null 2>&1 || true # fails when one already runs
         wine cmd /c exit </dev/null >/dev/null 2>&1
         # Message boxes and the window need a display.
         [ -n "${DISPLAY:-}" ] || runner=(xvfb-run -a)
