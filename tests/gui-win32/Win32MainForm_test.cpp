@@ -221,11 +221,11 @@ TEST(Win32Fonts, APrivateFontIsKnownToGdiUnderItsOwnFamilyForTheFaceItWasRegiste
     EXPECT_EQ(GdiFace(u"Neckar"), u"Lemonada");
     EXPECT_EQ(GdiFace(u"Tahoma"), u"Tahoma");
 
-    LOGFONTW spec{};
-    spec.lfHeight = -11;
-    spec.lfCharSet = DEFAULT_CHARSET;
-    wcscpy(spec.lfFaceName, L"Lemonada");
-    const HFONT font = CreateFontIndirectW(&spec);
+    LOGFONTW logFont{};
+    logFont.lfHeight = -11;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(logFont.lfFaceName, L"Lemonada");
+    const HFONT font = CreateFontIndirectW(&logFont);
     const HDC dc = CreateCompatibleDC(nullptr);
     const HGDIOBJ previous = SelectObject(dc, font);
     wchar_t face[LF_FACESIZE] = {};

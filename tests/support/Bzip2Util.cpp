@@ -17,6 +17,15 @@ std::string Bzip2Compress(std::string_view data, int blockSize)
     return out;
 }
 
+std::string MostlyLetters(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(random() % 7 == 0 ? random() : 'a' + random() % 3);
+    return s;
+}
+
 std::string ChanceMarkerContent(size_t size, unsigned seed)
 {
     // After the 16-bit map of used ranges come the maps of ranges 0, 1 and 2 (bytes 0..47):

@@ -6,6 +6,9 @@
 
 std::string Bzip2Compress(std::string_view data, int blockSize = 9);
 
+// Compressible content: mostly three letters, one byte in seven anything.
+std::string MostlyLetters(size_t size, unsigned seed);
+
 // Content whose every bzip2 block carries the block marker pattern by chance: the map of byte
 // values a block uses is written as plain bits, and these values spell the pattern there.
 std::string ChanceMarkerContent(size_t size, unsigned seed);

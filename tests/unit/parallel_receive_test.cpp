@@ -13,20 +13,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Noise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random() % 7 == 0 ? random() : 'a' + random() % 3);
-    return s;
-}
 
 struct Body
 {
@@ -49,7 +39,7 @@ struct Case
 Body ThreeFiles(size_t sizeA = 150000)
 {
     Body b;
-    const std::string a = Noise(sizeA, 1), c = Noise(90000, 3);
+    const std::string a = MostlyLetters(sizeA, 1), c = MostlyLetters(90000, 3);
     b.list = {EntryFor(u"a.bin", a), EntryFor(u"dir\\b.txt", "second"), EntryFor(u"dir\\c.bin", c)};
     b.bytes = Bzip2(a) + Bzip2("second") + Bzip2(c);
     return b;
@@ -143,7 +133,7 @@ const Case kCases[] = {
     {"CorruptBlockInTheMiddle",
      [] {
          Body b = ThreeFiles();
-         std::string c = Bzip2(Noise(90000, 3));
+         std::string c = Bzip2(MostlyLetters(90000, 3));
          for (size_t i = 100; i < 200; ++i)
              c[i] = static_cast<char>(~c[i]);
          b.bytes = b.bytes.substr(0, ObjectStart(b, 2)) + c;
@@ -181,7 +171,7 @@ const Case kCases[] = {
      }},
     {"ListGivesMoreThanTheBigObject",
      [] {
-         Body b = BigObject(Noise(450000, 16));
+         Body b = BigObject(MostlyLetters(450000, 16));
          b.list[0].size = 20000000;
          return b;
      }},
@@ -232,13 +222,13 @@ const Case kCases[] = {
      }},
     {"BigObjectInSevenByteChunks",
      [] {
-         Body b = BigObject(Noise(450000, 7));
+         Body b = BigObject(MostlyLetters(450000, 7));
          b.chunkSize = 7;
          return b;
      }},
     {"BigObjectCutInsideEveryBlockMarker",
      [] {
-         Body b = BigObject(Noise(450000, 8));
+         Body b = BigObject(MostlyLetters(450000, 8));
          for (size_t at : MarkerBytes(b.bytes))
              b.cuts.push_back(at + 3);
          b.cuts.push_back(2); // and inside the stream header
@@ -248,7 +238,7 @@ const Case kCases[] = {
      [] { return BigObject(ChanceMarkerContent(250000, 9)); }},
     {"BigObjectWithACorruptBlock",
      [] {
-         Body b = BigObject(Noise(450000, 10));
+         Body b = BigObject(MostlyLetters(450000, 10));
          for (size_t i = 150000; i < 150100; ++i)
              b.bytes[i] = static_cast<char>(~b.bytes[i]);
          b.boxes = {"BZ_Error: -4"};
@@ -257,7 +247,7 @@ const Case kCases[] = {
     {"CorruptBigObjectShorterThanListed",
      [] {
          // Its end comes with the end of the reply, before the listed size.
-         Body b = BigObject(Noise(100000, 17));
+         Body b = BigObject(MostlyLetters(100000, 17));
          b.list[0].size = 20000000;
          for (size_t i = b.bytes.size() / 2; i < b.bytes.size() / 2 + 16; ++i)
              b.bytes[i] = static_cast<char>(~b.bytes[i]);
@@ -266,33 +256,33 @@ const Case kCases[] = {
      }},
     {"BigObjectOfOtherContent",
      [] {
-         Body b = BigObject(Noise(450000, 11));
+         Body b = BigObject(MostlyLetters(450000, 11));
          b.list[0].hash[0] ^= 1;
          b.boxes = {"big.bin"};
          return b;
      }},
     {"BigObjectDecodesLongerThanListed",
      [] {
-         Body b = BigObject(Noise(450000, 12));
+         Body b = BigObject(MostlyLetters(450000, 12));
          b.list[0].length = 300000;
          b.boxes = {"Unable to download..."};
          return b;
      }},
     {"BigObjectThenTheNextObject",
      [] {
-         Body b = BigObject(Noise(450000, 13));
+         Body b = BigObject(MostlyLetters(450000, 13));
          b.bytes += Bzip2("next");
          return b;
      }},
     {"TextReplyForABigObject",
      [] {
-         Body b = BigObject(Noise(450000, 14));
+         Body b = BigObject(MostlyLetters(450000, 14));
          b.bytes = "Missing big.bin.bz2";
          return b;
      }},
     {"BigObjectCutShort",
      [] {
-         Body b = BigObject(Noise(450000, 15));
+         Body b = BigObject(MostlyLetters(450000, 15));
          b.bytes.resize(b.bytes.size() - 1000);
          return b;
      }},

@@ -1,5 +1,6 @@
 // The streaming receiver fed directly, as the transfer library would, in chunks of chosen sizes.
 #include "platform/Text.h"
+#include "support/Bzip2Util.h"
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
 
@@ -17,20 +18,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Noise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random() % 7 == 0 ? random() : 'a' + random() % 3);
-    return s;
-}
 
 class Receiver : public ::testing::Test
 {
@@ -79,7 +70,7 @@ class ReceiverChunks : public Receiver, public ::testing::WithParamInterface<siz
 
 TEST_P(ReceiverChunks, SplitsOneBodyIntoItsObjectsWhereverTheChunksEnd)
 {
-    const std::string a = Noise(200000, 1), b = "", c = Noise(70000, 3);
+    const std::string a = MostlyLetters(200000, 1), b = "", c = MostlyLetters(70000, 3);
     Expect({EntryFor(u"a.bin", a), EntryFor(u"dir\\b.txt", b), EntryFor(u"dir\\c d é.bin", c)});
     fs::create_directory(tree.Path() / "dir");
 
@@ -125,7 +116,7 @@ TEST_F(Receiver, SkipsEntriesWithoutSizeAndReportsEachFileAsItStarts)
 
 TEST_F(Receiver, KeepsATextReplyForTheCallerWithoutAMessage)
 {
-    const std::string a = Noise(5000, 4);
+    const std::string a = MostlyLetters(5000, 4);
     Expect({EntryFor(u"a.bin", a), EntryFor(u"b.bin", "b")});
     const std::string text = "Missing b.bin.bz2";
 
@@ -191,7 +182,7 @@ class ReceiverBadBody : public Receiver, public ::testing::WithParamInterface<Ba
 
 TEST_P(ReceiverBadBody, StopsWithTheDecoderErrorAndClosesTheFile)
 {
-    Expect({EntryFor(u"a.bin", Noise(100000, 5))});
+    Expect({EntryFor(u"a.bin", MostlyLetters(100000, 5))});
     EXPECT_FALSE(Feed(GetParam().body));
     ASSERT_EQ(rig.messages.Messages().size(), 1u);
     EXPECT_EQ(rig.Captions()[0], GetParam().caption);
@@ -201,7 +192,7 @@ TEST_P(ReceiverBadBody, StopsWithTheDecoderErrorAndClosesTheFile)
 
 std::string Corrupted()
 {
-    std::string body = Bzip2(Noise(100000, 5));
+    std::string body = Bzip2(MostlyLetters(100000, 5));
     for (size_t i = 100; i < 200; ++i)
         body[i] = static_cast<char>(~body[i]);
     return body;
@@ -210,13 +201,13 @@ std::string Corrupted()
 INSTANTIATE_TEST_SUITE_P(Bodies, ReceiverBadBody,
                          ::testing::Values(BadBody{"CorruptBlock", Corrupted(), "BZ_Error: -4"},
                                            // Data after the last listed object meets the ended stream.
-                                           BadBody{"TrailingData", Bzip2(Noise(100000, 5)) + "BZh91AY",
+                                           BadBody{"TrailingData", Bzip2(MostlyLetters(100000, 5)) + "BZh91AY",
                                                    "BZ_Error: -2"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Receiver, ATruncatedObjectLeavesTheEntryOpenForTheCallerToJudge)
 {
-    const std::string a = Noise(300000, 6);
+    const std::string a = MostlyLetters(300000, 6);
     Expect({EntryFor(u"a.bin", a)});
     const std::string body = Bzip2(a);
     ASSERT_TRUE(Feed(body.substr(0, body.size() / 2)));
@@ -326,7 +317,7 @@ TEST_F(Receiver, ALinkToADeviceIsRefusedByNameAndNotWritten)
 
 TEST_F(Receiver, RecomputesTheSpeedOnlyAfterASecond)
 {
-    const std::string a = Noise(100000, 7);
+    const std::string a = MostlyLetters(100000, 7);
     const std::string body = Bzip2(a);
     Expect({EntryFor(u"a.bin", a)});
     ASSERT_TRUE(Feed(body.substr(0, 1000)));
@@ -384,7 +375,7 @@ TEST(HashLocalFile, HashesWholeFilesAcrossReadBlocks)
     ScopedCurrentDir cwd(tree.Path());
     MessageRecorder messages;
     for (size_t size : {size_t(0), size_t(1), kTransferBufferSize, kTransferBufferSize * 3 + 17}) {
-        const std::string content = Noise(size, static_cast<unsigned>(size));
+        const std::string content = MostlyLetters(size, static_cast<unsigned>(size));
         tree.Write("f.bin", content);
         std::array<uint8_t, 16> digest{};
         ASSERT_TRUE(HashLocalFile(u"f.bin", digest));
