@@ -114,12 +114,13 @@ alternate() { # n a prepare-a b prepare-b
     local n=$1 a=$2 prep_a=$3 b=$4 prep_b=$5 i ta tb
     local -a ts=()
     for ((i = 0; i < n; i++)); do
+        # sync: the last round's written files would otherwise be flushed during this one's.
         if ((i % 2 == 0)); then
-            "$prep_a"; ta=$($a)
-            "$prep_b"; tb=$($b)
+            "$prep_a"; sync; ta=$($a)
+            "$prep_b"; sync; tb=$($b)
         else
-            "$prep_b"; tb=$($b)
-            "$prep_a"; ta=$($a)
+            "$prep_b"; sync; tb=$($b)
+            "$prep_a"; sync; ta=$($a)
         fi
         ts+=("$ta $tb")
     done

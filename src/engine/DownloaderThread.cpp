@@ -56,8 +56,7 @@ void TDownloaderThread::Execute()
         report.SetButtonsEnabled(finished);
 
         report.SetStatus(8);
-        // The manifest's transfer line reads the whole-run bar's maximum as the window has it.
-        report.Wait();
+        report.Apply();
         if (!FetchManifest(report, *request, params.address, manifestBody)) {
             FinalSteps();
             return;

@@ -104,6 +104,8 @@ void Record(const std::shared_ptr<RunReporter::Frame>& frame, Change change)
 RunReporter::RunReporter(IRunWindow& window)
     : window(window), frame(std::make_shared<Frame>(window)), tickFrequency(platform::QueryPerformanceFrequency())
 {
+    // Made on the window's thread, before the run: the run need not wait for the window to know it.
+    frame->totalMax = window.BarMax(RunBar::Total);
 }
 
 RunReporter::~RunReporter()

@@ -23,6 +23,7 @@ inline constexpr char16_t kUnableToDownload[] = u"Unable to download...";
 class RunReporter
 {
 public:
+    // On the window's thread.
     explicit RunReporter(IRunWindow& window);
     // Anything still queued for the window is dropped: the window may go with the run.
     ~RunReporter();

@@ -87,6 +87,15 @@ struct Prefetch::Worker : platform::TThread
     void Execute() override
     {
         try {
+            // The background first: the back layer waits for it, while the controls' small
+            // pictures are as quickly decoded by the window's thread as by this one.
+            TPngPack pack;
+            if (pack.TryLoad(kPackResourceId))
+                Shared(PackKey(pack.Bytes(), kBackgroundImageId), [&pack] {
+                    QImage image;
+                    pack.GetImage(kBackgroundImageId, image);
+                    return image;
+                });
             InitLayoutResources();
             const QDir layout(QStringLiteral(":/layout"));
             for (const QString& name : layout.entryList(QDir::Files)) {
@@ -94,14 +103,6 @@ struct Prefetch::Worker : platform::TThread
                     return;
                 File(layout.filePath(name));
             }
-            TPngPack pack;
-            if (Terminated() || !pack.TryLoad(kPackResourceId))
-                return;
-            Shared(PackKey(pack.Bytes(), kBackgroundImageId), [&pack] {
-                QImage image;
-                pack.GetImage(kBackgroundImageId, image);
-                return image;
-            });
         } catch (...) {
             // Whoever needs the picture decodes it again and reports the failure in its place.
         }

@@ -80,7 +80,14 @@ PixelBuffer Premultiplied(const PixelBuffer& image)
     PixelBuffer out = image;
     for (uint32_t& p : out.pixels) {
         const uint32_t a = p >> 24;
+        // Most pixels of a window's picture are opaque or fully transparent.
+        if (a == 0xff)
+            continue;
         uint32_t q = a << 24;
+        if (a == 0) {
+            p = q;
+            continue;
+        }
         for (int shift = 0; shift < 24; shift += 8)
             q |= ((((p >> shift) & 0xff) * a + 127) / 255) << shift;
         p = q;

@@ -56,11 +56,8 @@ std::vector<Rect> Shape::Runs() const
 Shape ShapeFromAlpha(const PixelBuffer& picture)
 {
     Shape shape(picture.width, picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-        const uint32_t* row = picture.Row(y);
-        for (int x = 0; x < picture.width; ++x)
-            if (row[x] >> 24)
-                shape.Add({x, y, 1, 1});
-    }
+    const size_t count = std::min(shape.bits.size(), picture.pixels.size());
+    for (size_t i = 0; i < count; ++i)
+        shape.bits[i] = (picture.pixels[i] >> 24) != 0;
     return shape;
 }

@@ -25,6 +25,7 @@ public:
     std::vector<Rect> Runs() const;
 
 private:
+    friend Shape ShapeFromAlpha(const PixelBuffer& picture);
     bool Inside(Point p) const { return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height; }
     int width = 0;
     int height = 0;
