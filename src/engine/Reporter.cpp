@@ -24,6 +24,20 @@ int64_t NowMicroseconds()
 
 } // namespace
 
+namespace {
+
+// A frame's changes reach the window between its BeginFrame and EndFrame, whatever happens.
+struct FrameScope
+{
+    explicit FrameScope(IRunWindow& window) : window(window) { window.BeginFrame(); }
+    ~FrameScope() { window.EndFrame(); }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+    IRunWindow& window;
+};
+
+} // namespace
+
 struct RunReporter::Frame
 {
     explicit Frame(IRunWindow& window) : window(window) {}
@@ -58,11 +72,14 @@ struct RunReporter::Frame
             index = std::exchange(statusIndex, std::nullopt);
             check = std::exchange(checkPosition, std::nullopt);
         }
-        if (index)
-            window.SetStatusIndex(*index);
-        ApplyStatus(taken, window);
-        if (check)
-            window.SetBarPosition(RunBar::Total, *check);
+        {
+            const FrameScope scope(window);
+            if (index)
+                window.SetStatusIndex(*index);
+            ApplyStatus(taken, window);
+            if (check)
+                window.SetBarPosition(RunBar::Total, *check);
+        }
         std::lock_guard guard(lock);
         if (!merged.totalMaxChanged)
             totalMax = window.BarMax(RunBar::Total);

@@ -42,7 +42,8 @@ public:
 
     virtual void SetBarPosition(RunBar bar, int64_t position) = 0;
     virtual void SetBarMax(RunBar bar, int64_t max) = 0;
-    // Read while the run's changes are applied, on the GUI thread like the rest.
+    // Read on the GUI thread like the rest: while the run's changes are applied, and as the run
+    // is made.
     virtual int64_t BarMax(RunBar bar) const = 0;
 
     // Start, then Full check.
@@ -51,6 +52,10 @@ public:
     // The taskbar button's progress; nothing when the desktop has none.
     virtual void SetTaskbarState(TaskbarState state) = 0;
     virtual void SetTaskbarValue(uint64_t completed, uint64_t total) = 0;
+
+    // What is set between these is one frame: the window may draw it all at once, at its end.
+    virtual void BeginFrame() {}
+    virtual void EndFrame() {}
 
     // String n of the active language. Any thread.
     virtual std::u16string LangString(int n) const = 0;

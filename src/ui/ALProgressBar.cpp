@@ -1,6 +1,7 @@
 #include "ALProgressBar.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,74 +24,94 @@ Rect RectFromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom)
 void TALProgressBar::SetProgressDirection(TProgressDirection value)
 {
     direction = value;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetBackground(const PixelBuffer& image)
 {
     background = MakeOpaque(image);
     host.Resize(background.width, background.height);
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetBar(const PixelBuffer& image)
 {
     bar = MakeOpaque(image);
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetPeak(const PixelBuffer& image)
 {
     peak = image;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetDecoration(const PixelBuffer& image)
 {
     decoration = image;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetPeakX(int value)
 {
     peakX = value;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetPeakY(int value)
 {
     peakY = value;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetDecorX(int value)
 {
     decorX = value;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetDecorY(int value)
 {
     decorY = value;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetMin(int64_t value)
 {
     min = value;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetMax(int64_t value)
 {
     max = value;
-    host.PaintNow();
+    Repaint();
 }
 
 void TALProgressBar::SetPosition(int64_t value)
 {
     position = value;
-    host.PaintNow();
+    Repaint();
+}
+
+void TALProgressBar::Repaint()
+{
+    if (held)
+        paintOwed = true;
+    else
+        host.PaintNow();
+}
+
+void TALProgressBar::HoldPaints()
+{
+    held = true;
+}
+
+void TALProgressBar::ReleasePaints()
+{
+    held = false;
+    if (std::exchange(paintOwed, false))
+        host.Invalidate();
 }
 
 void TALProgressBar::Paint()

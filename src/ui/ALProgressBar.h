@@ -5,7 +5,8 @@
 //
 // Two ways in:
 // - the Set* functions (code, the update run): Background and Bar lose their transparency,
-//   SetBackground resizes the control, and every call has the host paint before it returns;
+//   SetBackground resizes the control, and every call has the host paint before it returns
+//   (between HoldPaints and ReleasePaints: once, with the rest of the window's next paint);
 // - a stored form layout: the Load* functions put images straight into the control's own ones,
 //   keep their transparency, change no size and paint nothing.
 //
@@ -66,12 +67,18 @@ public:
     void LoadDecoration(const PixelBuffer& image) { decoration = image; }
     void LoadPeak(const PixelBuffer& image) { peak = image; }
 
+    // A run's frame sets several values at once: the bar is drawn once, for the last of them.
+    void HoldPaints();
+    void ReleasePaints();
+
     // Composes the bitmap for the present values and the host's present size.
     void Paint();
     // The picture of the last Paint, opaque.
     const PixelBuffer& Bitmap() const { return bitmap; }
 
 private:
+    void Repaint();
+
     IControlHost& host;
     PixelBuffer background;
     PixelBuffer bar;
@@ -85,6 +92,8 @@ private:
     int64_t min = 0;
     int64_t max = 100;
     int64_t position = 0;
+    bool held = false;
+    bool paintOwed = false;
     // Kept between paints: a translucent background blends over the previous picture.
     PixelBuffer bitmap;
 };

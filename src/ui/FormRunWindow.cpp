@@ -67,6 +67,18 @@ void TFormRunWindow::SetTaskbarValue(uint64_t completed, uint64_t total)
         taskbar->SetProgressValue(completed, total);
 }
 
+void TFormRunWindow::BeginFrame()
+{
+    Bar(RunBar::File).HoldPaints();
+    Bar(RunBar::Total).HoldPaints();
+}
+
+void TFormRunWindow::EndFrame()
+{
+    Bar(RunBar::File).ReleasePaints();
+    Bar(RunBar::Total).ReleasePaints();
+}
+
 std::u16string TFormRunWindow::LangString(int n) const
 {
     return strings.Get(n);

@@ -28,6 +28,8 @@ public:
     void SetButtonsEnabled(bool enabled) override;
     void SetTaskbarState(TaskbarState state) override;
     void SetTaskbarValue(uint64_t completed, uint64_t total) override;
+    void BeginFrame() override;
+    void EndFrame() override;
     std::u16string LangString(int n) const override;
 
 private:

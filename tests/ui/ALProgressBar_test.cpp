@@ -331,3 +331,32 @@ TEST(ALProgressBar, EverySetterPaintsBeforeItReturns)
     // The last paint already shows the last values: 45 of 85 from the bottom is 52 rows of 100.
     EXPECT_EQ(Describe(Find(b.bar.Bitmap(), kBar).box), Describe({0, 48, 20, 52}));
 }
+
+// A run's frame sets position and maximum of both bars together: each bar is drawn once, with the
+// rest of the window, for the values it ends with; a frame that changed nothing draws nothing.
+TEST(ALProgressBar, HeldSettersPaintOnceWhenReleased)
+{
+    Bar b;
+    b.bar.SetBackground(Solid(20, 100, kBackground));
+    b.bar.SetBar(Solid(20, 100, kBar));
+    b.host.paints = 0;
+
+    b.bar.HoldPaints();
+    b.bar.SetMax(200);
+    b.bar.SetPosition(10);
+    b.bar.SetPosition(50);
+    EXPECT_EQ(b.host.paints, 0);
+    EXPECT_EQ(b.host.invalidates, 0);
+    b.bar.ReleasePaints();
+    EXPECT_EQ(b.host.paints, 0);
+    EXPECT_EQ(b.host.invalidates, 1);
+    b.bar.Paint();
+    EXPECT_EQ(Describe(Find(b.bar.Bitmap(), kBar).box), Describe({0, 0, 5, 100})); // 50 of 200
+
+    b.bar.HoldPaints();
+    b.bar.ReleasePaints();
+    EXPECT_EQ(b.host.invalidates, 1);
+
+    b.bar.SetPosition(60); // outside a frame, as before
+    EXPECT_EQ(b.host.paints, 1);
+}

@@ -373,6 +373,29 @@ TEST_F(Window, RunWindowShowsTheRunInTheLayersControls)
     EXPECT_EQ(frontHost.log, (std::vector<std::string>{"taskbar normal", "taskbar 3/10"}));
 }
 
+// A frame of the run sets both bars together: each bar is drawn once, with the window's next
+// paint, and nothing is drawn before the frame ends.
+TEST_F(Window, ARunsFrameDrawsEachBarOnceAtItsEnd)
+{
+    Create();
+    IRunWindow& run = front->RunWindow();
+    RecordingControlHost& file = frontHost.ControlHost("file_progress");
+    RecordingControlHost& total = frontHost.ControlHost("total_progress");
+    file.paints = file.invalidates = total.paints = total.invalidates = 0;
+    run.BeginFrame();
+    run.SetBarMax(RunBar::File, 100);
+    run.SetBarPosition(RunBar::File, 40);
+    run.SetBarPosition(RunBar::Total, 3);
+    EXPECT_EQ(file.paints + file.invalidates + total.paints + total.invalidates, 0);
+    run.EndFrame();
+    EXPECT_EQ(file.paints, 0);
+    EXPECT_EQ(file.invalidates, 1);
+    EXPECT_EQ(total.paints, 0);
+    EXPECT_EQ(total.invalidates, 1);
+    run.SetBarPosition(RunBar::File, 50);
+    EXPECT_EQ(file.paints, 1) << "outside a frame a setter paints before it returns";
+}
+
 TEST_F(Window, TaskbarVerbsDoNothingWhereTheDesktopHasNoTaskbar)
 {
     frontHost.desktopHasTaskbar = false;

@@ -137,6 +137,7 @@ public:
     RecordingLabel& Label(const std::string& name) { return *byName.at(name)->label; }
     TImgBtn& Button(const std::string& name) { return *byName.at(name)->button; }
     TALProgressBar& Bar(const std::string& name) { return *byName.at(name)->bar; }
+    RecordingControlHost& ControlHost(const std::string& name) { return *byName.at(name)->host; }
     Rect Bounds(const std::string& name) { return byName.at(name)->layout.bounds; }
 
     // The window system moved this layer (a drag, the keyboard): it reports the move.
