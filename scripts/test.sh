@@ -21,6 +21,9 @@ for preset in $presets; do
         wine cmd /c exit </dev/null >/dev/null 2>&1
         # Message boxes and the window need a display.
         [ -n "${DISPLAY:-}" ] || runner=(xvfb-run -a)
+        # The end-to-end run publishes its game with the Linux packforge; without one it is skipped.
+        cmake --preset default >/dev/null
+        cmake --build --preset default --target packforge
     fi
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
