@@ -362,7 +362,8 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
              s.game.Write("Readme.TXT", "x");
              return s.Plain();
          },
-         1, "\"Readme.TXT\" and \"readme.txt\" differ only in letter case", "two names differing in case (one file there)"},
+         1, "\"Readme.TXT\" and \"readme.txt\" differ only in letter case",
+         "two names differing in case (one file there)"},
         {"ObjectWhereAFolderIsNeeded",
          [](Scene& s) {
              s.game.Write("readme.txt.bz2/inner.txt", "x");

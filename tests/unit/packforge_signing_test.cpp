@@ -64,8 +64,7 @@ TEST(PackforgeKeygen, WritesAPairWhoseSecretOnlyTheOwnerReadsAndNeverReplacesOne
     GTEST_SKIP() << "all but the owner-only mode of the secret key: Windows has no such mode bits (access is "
                     "the folder's ACL)";
 #endif
-    EXPECT_EQ(fs::status(name + ".key").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(name + ".key").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(PackforgeSettings, RefusesAGamePathOutsideTheLaunchersFolder)

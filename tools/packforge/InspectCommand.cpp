@@ -162,8 +162,7 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
             out << exe << ": " << index.imageSize << " bytes, no resources\n";
             return 0;
         }
-        out << exe << ": " << index.imageSize << " bytes, resource section with " << entries.size()
-            << " resources\n";
+        out << exe << ": " << index.imageSize << " bytes, resource section with " << entries.size() << " resources\n";
     } else if (index.state == platform::BundleState::Damaged) {
         out << exe << ": the resource bundle is damaged; the launcher sees no resources\n";
         return 1;
