@@ -21,6 +21,9 @@ for preset in $presets; do
         wine cmd /c exit </dev/null >/dev/null 2>&1
         # Message boxes and the window need a display.
         [ -n "${DISPLAY:-}" ] || runner=(xvfb-run -a)
+        # The end-to-end run publishes its game with the Linux packforge; without one it is skipped.
+        cmake --preset default >/dev/null
+        cmake --build --preset default --target packforge
     fi
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
@@ -32,6 +35,12 @@ for preset in $presets; do
         wineserver -k 2>/dev/null
     fi
     set -e
+    # CTest names skipped tests but shows their output nowhere: print why each one was skipped.
+    dir=build; [ "$preset" = default ] || dir=build-$preset
+    if grep -q '(Skipped)' "$log" && [ -f "$dir/Testing/Temporary/LastTest.log" ]; then
+        echo "Why the tests above were skipped:"
+        awk '/: Skipped\r?$/ {p = 1} p {print} /^\[  SKIPPED \]/ {p = 0}' "$dir/Testing/Temporary/LastTest.log"
+    fi
     if grep -q 'No tests were found' "$log"; then
         echo "no test ran in $preset" >&2
         exit 1

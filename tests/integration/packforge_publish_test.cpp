@@ -141,7 +141,12 @@ protected:
 
 TEST_F(PackforgePublish, WritesAnObjectPerFileAndTheManifestTheLauncherReads)
 {
+#ifdef _WIN32
+    const bool withLink = false; // MinGW's std::filesystem makes no symbolic links
+#else
+    const bool withLink = true;
     fs::create_symlink("../readme.txt", game.Path() / "data" / "readme link.txt");
+#endif
     double before = Now();
     PublishRun run = Publish(Args());
     double after = Now();
@@ -163,7 +168,8 @@ TEST_F(PackforgePublish, WritesAnObjectPerFileAndTheManifestTheLauncherReads)
     EXPECT_EQ(selfObject.objects[0], "launcher build 1");
 
     auto expected = content;
-    expected["data/readme link.txt"] = content.at("readme.txt"); // a link inside the game is followed
+    if (withLink)
+        expected["data/readme link.txt"] = content.at("readme.txt"); // a link inside the game is followed
     EXPECT_EQ(m.entries.size(), expected.size() + 1) << "the launcher is not listed as a game file";
     for (const auto& [path, data] : expected) {
         SCOPED_TRACE(path);
@@ -177,7 +183,7 @@ TEST_F(PackforgePublish, WritesAnObjectPerFileAndTheManifestTheLauncherReads)
             EXPECT_EQ(e->attributes.at("once"), "");
         }
         EXPECT_EQ(e->attributes.at("hash"), Md5Hex(data));
-        fs::path object = out / fs::path(path + ".bz2");
+        fs::path object = out / fs::u8path(path + ".bz2");
         EXPECT_EQ(e->attributes.at("size"), std::to_string(fs::file_size(object)));
         // The launcher stops decoding past the plain length.
         ASSERT_EQ(e->attributes.count("length"), 1u);
@@ -194,6 +200,8 @@ TEST_F(PackforgePublish, WritesAnObjectPerFileAndTheManifestTheLauncherReads)
     EXPECT_EQ(ReadFile(out / "download.php"), ReadFile(fs::path(LAUNCHER_SOURCE_DIR) / "server" / "download.php"));
     for (const auto& entry : fs::recursive_directory_iterator(out))
         EXPECT_NE(entry.path().filename().string().rfind(".packforge-", 0), 0u) << entry.path();
+    if (!withLink)
+        GTEST_SKIP() << "all but following a link inside the game: MinGW's std::filesystem makes no symbolic links";
 }
 
 TEST_F(PackforgePublish, KeepsTheTimestampOfUnchangedFilesAndRenewsChangedOnes)
@@ -285,7 +293,9 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
         std::function<std::vector<std::string>(Scene&)> setUp;
         int status;
         const char* message;
+        const char* notOnWindows = nullptr; // why Windows cannot hold this game folder
     };
+    const char* const kNoLinks = "a symbolic link (MinGW makes none)";
     const Case cases[] = {
         {"NoArguments", [](Scene&) { return std::vector<std::string>{}; }, 2, "GAME_DIR and OUT_DIR are needed"},
         {"UnknownOption", [](Scene& s) { return s.With({"--fast"}); }, 2, "unknown option --fast"},
@@ -328,31 +338,32 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
              fs::create_symlink(s.place.Path() / "outside.txt", s.game.Path() / "data" / "out.txt");
              return s.Plain();
          },
-         1, "\"data/out.txt\" is a link that leaves the game folder"},
+         1, "\"data/out.txt\" is a link that leaves the game folder", kNoLinks},
         {"LinkToAFolderAbove",
          [](Scene& s) {
              fs::create_symlink("..", s.game.Path() / "data" / "loop");
              return s.Plain();
          },
-         1, "\"data/loop\" is a link to a folder that contains it"},
+         1, "\"data/loop\" is a link to a folder that contains it", kNoLinks},
         {"StarInAName",
          [](Scene& s) {
              s.game.Write("data/a*b.txt", "x");
              return s.Plain();
          },
-         1, "\"data/a*b.txt\" holds \"*\""},
+         1, "\"data/a*b.txt\" holds \"*\"", "a \"*\" in a file name"},
         {"BackslashInAName",
          [](Scene& s) {
              s.game.Write("data/a\\b.txt", "x");
              return s.Plain();
          },
-         1, "holds \"\\\""},
+         1, "holds \"\\\"", "a \"\\\" in a file name (a folder there)"},
         {"NamesDifferingInCase",
          [](Scene& s) {
              s.game.Write("Readme.TXT", "x");
              return s.Plain();
          },
-         1, "\"Readme.TXT\" and \"readme.txt\" differ only in letter case"},
+         1, "\"Readme.TXT\" and \"readme.txt\" differ only in letter case",
+         "two names differing in case (one file there)"},
         {"ObjectWhereAFolderIsNeeded",
          [](Scene& s) {
              s.game.Write("readme.txt.bz2/inner.txt", "x");
@@ -366,7 +377,14 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
          },
          1, "needs the folder \"files.xml\""},
     };
+    std::string notRun;
     for (const auto& c : cases) {
+#ifdef _WIN32
+        if (c.notOnWindows) {
+            notRun += std::string("\n  ") + c.name + ": " + c.notOnWindows;
+            continue;
+        }
+#endif
         SCOPED_TRACE(c.name);
         Scene scene(content);
         PublishRun run = Publish(c.setUp(scene));
@@ -377,6 +395,8 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
             EXPECT_FALSE(fs::exists(scene.out)) << "a refused OUT_DIR is not created";
         }
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "every case but those Windows cannot set up:" << notRun;
 }
 
 TEST_F(PackforgePublish, ReportsAFileItCannotRead)

@@ -56,7 +56,7 @@ TEST_F(SelfReplaceRun, DifferentLauncherIsFetchedAndTheRunEndsWithTheReplacement
     EXPECT_EQ(requests[1].path, "/tool.exe.bz2");
 
     EXPECT_EQ(rig.starts.Starts().size(), 1u);
-    EXPECT_TRUE(rig.install.Exists("update.sh"));
+    EXPECT_TRUE(rig.install.Exists(kUpdateScript));
     EXPECT_EQ(rig.terminate.Count(), 1);
     // No final steps: the buttons stay disabled while the application ends.
     EXPECT_FALSE(h.start.enabled);
@@ -84,7 +84,7 @@ TEST_F(SelfReplaceRun, LauncherThatCannotBeFetchedHandsTheWindowBackWithoutCheck
     EXPECT_TRUE(h.check.enabled);
     EXPECT_EQ(h.totalBar.position, 1);
     EXPECT_EQ(h.totalBar.max, 1);
-    EXPECT_FALSE(rig.install.Exists("update.sh"));
+    EXPECT_FALSE(rig.install.Exists(kUpdateScript));
     EXPECT_EQ(rig.terminate.Count(), 0);
 }
 
@@ -92,6 +92,9 @@ TEST_F(SelfReplaceRun, LauncherThatCannotBeFetchedHandsTheWindowBackWithoutCheck
 // launcher: the run fails naming the file, the link and what it points at stay as they were.
 TEST_F(SelfReplaceRun, NewLauncherOrScriptNamedByALinkIsNotWrittenThrough)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symbolic links, which MinGW's std::filesystem cannot make under Wine";
+#endif
     const struct
     {
         const char* link;

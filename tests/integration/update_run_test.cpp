@@ -4,6 +4,7 @@
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
 #include "support/TestPublisher.h"
+#include "support/os/ErrorCodes.h"
 
 #include "BatchDownload.h"
 #include "FileList.h"
@@ -41,6 +42,13 @@ std::string Noise(size_t size, unsigned seed)
     return s;
 }
 
+// A name with the XML-special characters; Windows allows no "<" or ">" in a file name.
+#ifdef _WIN32
+const char* const kXmlSpecialName = "a&b (c)'.txt";
+#else
+const char* const kXmlSpecialName = "a&b <c>'.txt";
+#endif
+
 // What a publisher ships: nested folders, blanks, non-ASCII and XML-special names, an empty file,
 // a critical and a once entry, and one big file.
 std::vector<PublishedFile> Game()
@@ -51,7 +59,7 @@ std::vector<PublishedFile> Game()
         {"data/sub/settings.cfg", "difficulty=normal\n", 150, true},
         {"user.ini", "name=player\n", 120, false, true},
         {"empty.dat", "", 110},
-        {"a&b <c>'.txt", "special\n", 130},
+        {kXmlSpecialName, "special\n", 130},
         {"maps/big map.pak", Noise(200000, 2), 180},
     };
     files.back().size = kBig;
@@ -215,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, UpdateRunFrom,
                          ::testing::Values(Start{"Empty",
                                                  [](UpdateRun&, const std::vector<PublishedFile>&) {},
                                                  {"readme.txt", "data/ü blank é.bin", "data/sub/settings.cfg",
-                                                  "user.ini", "empty.dat", "a&b <c>'.txt", "maps/big map.pak"}},
+                                                  "user.ini", "empty.dat", kXmlSpecialName, "maps/big map.pak"}},
                                            Start{"HalfUpdated",
                                                  [](UpdateRun& t, const std::vector<PublishedFile>& game) {
                                                      t.Install(game);
@@ -592,12 +600,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::create_directory(t.inst / "a.txt");
                                 },
                                 {kFileInUse, kCaseHint},
-                                {std::to_string(EISDIR), "Unable to download..."}},
+                                {std::to_string(os::IsAFolderError()), "Unable to download..."}},
                       FaultCase{"ALaterTargetIsAFolder",
                                 SmallThree,
                                 [](UpdateRun& t, PhpServer&) { fs::create_directory(t.inst / "c.txt"); },
                                 {"c.txt", kCaseHint},
-                                {std::to_string(EISDIR), "Unable to download..."}},
+                                {std::to_string(os::IsAFolderError()), "Unable to download..."}},
                       FaultCase{
                           "EntryWithoutSize",
                           [] {

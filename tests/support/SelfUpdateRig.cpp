@@ -1,6 +1,7 @@
 #include "SelfUpdateRig.h"
 
 #include "Bzip2Util.h"
+#include "PhpServer.h"
 #include "platform/Digest.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -78,5 +79,11 @@ void PublishManifest(const TempTree& published, const File& self,
 
 std::string SelfUpdateRig::FileBase() const
 {
+#ifdef _WIN32
+    if (!server)
+        server = std::make_unique<PhpServer>(published.Path());
+    return server->BaseUrl();
+#else
     return "file://" + published.Path().string() + "/";
+#endif
 }

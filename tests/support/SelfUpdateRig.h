@@ -9,10 +9,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+class PhpServer;
+
+// The script the launcher leaves behind to swap itself: the one this system runs.
+#ifdef _WIN32
+inline const std::string kUpdateScript = "update.bat";
+#else
+inline const std::string kUpdateScript = "update.sh";
+#endif
 
 std::array<uint8_t, 16> Md5Digest(std::string_view data);
 
@@ -41,7 +51,8 @@ public:
     {
         ::PublishManifest(published, self, files);
     }
-    // Base address reading the published folder through file://.
+    // Base address reading the published folder: through file:// on Linux; through the PHP server
+    // on Windows, whose transfer library speaks HTTP(S) only.
     std::string FileBase() const;
 
     TempTree install;
@@ -51,4 +62,5 @@ public:
 
 private:
     ScopedCurrentDir cwd;
+    mutable std::unique_ptr<PhpServer> server; // started by the first FileBase() on Windows
 };

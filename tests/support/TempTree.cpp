@@ -9,6 +9,14 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// Tests name files in UTF-8; a plain std::string would be read in the ANSI code page on Windows.
+fs::path Below(const fs::path& root, const std::string& relative)
+{
+    return root / fs::path(std::u8string(relative.begin(), relative.end()));
+}
+} // namespace
+
 TempTree::TempTree(const std::map<std::string, std::string>& files)
 {
     root = os::MakeTempFolder("launcher-test");
@@ -25,7 +33,7 @@ TempTree::~TempTree()
 
 void TempTree::Write(const std::string& relative, const std::string& content) const
 {
-    fs::path p = root / relative;
+    fs::path p = Below(root, relative);
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -33,7 +41,7 @@ void TempTree::Write(const std::string& relative, const std::string& content) co
 
 std::string TempTree::Read(const std::string& relative) const
 {
-    std::ifstream in(root / relative, std::ios::binary);
+    std::ifstream in(Below(root, relative), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -41,7 +49,7 @@ std::string TempTree::Read(const std::string& relative) const
 
 bool TempTree::Exists(const std::string& relative) const
 {
-    return fs::exists(root / relative);
+    return fs::exists(Below(root, relative));
 }
 
 ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous(fs::current_path())

@@ -1,6 +1,6 @@
 #pragma once
 // A temporary folder filled from a table of relative path -> content, removed at the end.
-// Paths use "/"; folders are made as needed.
+// Paths use "/" and UTF-8; folders are made as needed.
 #include <filesystem>
 #include <map>
 #include <string>

@@ -90,6 +90,7 @@ TEST(FontsDeathTest, AFontEntryWithoutItsResourceEndsTheProcess)
         bool accepted;                 // by the host's font registry
         const char* caption;
     };
+    std::string notRun;
     const Case cases[] = {
         {"no bar: an empty resource name", u"TrajanPro", {1, 2, 3}, true, "FindResource"},
         {"no such resource", u"Missing|Trajan Pro", {1, 2, 3}, true, "FindResource"},
@@ -97,6 +98,13 @@ TEST(FontsDeathTest, AFontEntryWithoutItsResourceEndsTheProcess)
         {"not a font", u"TrajanPro|Trajan Pro", {1, 2, 3}, false, "AddFontMemResourceEx"},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        if (c.resource.empty()) {
+            // Writing no data deletes the entry there, so the font would be missing instead.
+            notRun += std::string(" ") + c.what + ";";
+            continue;
+        }
+#endif
         TempTree tree;
         FakeLauncher launcher(tree.Path());
         launcher.Set(platform::ResourceType::String, 0u, Utf16(c.entry));
@@ -106,4 +114,6 @@ TEST(FontsDeathTest, AFontEntryWithoutItsResourceEndsTheProcess)
         EXPECT_EXIT(LoadFonts(host), testing::ExitedWithCode(1), std::string("\\[") + c.caption + "\\] Failure")
             << c.what;
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "every case but those the system's resource update calls cannot write:" << notRun;
 }

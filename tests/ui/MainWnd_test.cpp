@@ -70,7 +70,8 @@ protected:
 TEST_F(Window, BackLayerReadsTheSettingsWritesTheShortcutAndShowsThePremultipliedPicture)
 {
     Create();
-    EXPECT_EQ(shell.shortcuts, std::vector<std::string>{"Varnoth|" + tree.Path().string() + "/|Play Varnoth"});
+    // The working folder ends in the system's separator.
+    EXPECT_EQ(shell.shortcuts, std::vector<std::string>{"Varnoth|" + (tree.Path() / "").string() + "|Play Varnoth"});
     const std::vector<std::string> expected = {"load pack", "size 852x700", "layered picture", "free controls"};
     EXPECT_EQ(backHost.log, expected);
     EXPECT_EQ(backHost.Controls().lblStatus, nullptr);
@@ -424,6 +425,10 @@ TEST_F(Window, FullCheckDisablesBothButtonsAndReplacesTheFinishedRun)
 
 TEST_F(Window, StartRunsTheGameFromTheInstallationFolderAndClosesTheMainForm)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stand-in game is a /bin/sh script; launcher.exe starting a Windows game from its folder is "
+                    "checked by the e2e-windows run";
+#endif
     tree.Write("bin/varnoth", "#!/bin/sh\necho \"started in $(pwd)\" > started.txt\n");
     Create();
     ScopedCurrentDir cwd(tree.Path());

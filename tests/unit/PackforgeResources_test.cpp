@@ -119,7 +119,8 @@ TEST(PackforgeFonts, WritesFontFilesUnderTheirNamesAndRefusesOtherFiles)
     };
     EXPECT_EQ(font(u"TrajanPro"), "OTTO and the rest of a font");
     EXPECT_EQ(font(u"Neckar"), ReadText(path("c.ttf")));
-    EXPECT_EQ(platform::ResourceFile(platform::FromUtf8(launcher.PathText())).Index().entries.size(), 2u);
+    // In the system's form: the bundle on Linux, the resource section on Windows.
+    EXPECT_EQ(platform::ResourceWriter(platform::FromUtf8(launcher.PathText())).Entries().size(), 2u);
 
     const std::string before = tree.Read("launcher");
     EXPECT_EQ(RunCommand(packforge::RunFonts, {launcher.PathText(), "X=" + path("notes.txt")}).status, 1);
@@ -204,6 +205,10 @@ TEST(PackforgeInspect, ShowsSettingsPackStringsAndFonts)
               std::string::npos)
         << out;
 
+#ifdef _WIN32
+    GTEST_SKIP() << "all but a damaged bundle: a Windows launcher's resources are its resource section, not a "
+                    "bundle";
+#endif
     // A damaged bundle is reported, not read.
     std::string bytes = tree.Read("launcher");
     bytes[bytes.size() - 10] ^= 0x55;

@@ -95,7 +95,6 @@ TEST(ResourceBundle, FindsEntriesByIdByNameInAnyCaseAndStringsById)
     EXPECT_EQ(Text(*platform::LoadResourceData(ResourceType::RcData, 64832u)), "settings");
     EXPECT_EQ(Text(*platform::LoadResourceData(ResourceType::RcData, std::u16string_view(u"trajanpro"))), "font one");
     EXPECT_EQ(Text(*platform::LoadResourceData(ResourceType::RcData, std::u16string_view(u"NECKAR"))), "font two");
-    EXPECT_EQ(platform::LoadResourceData(ResourceType::RcData, 1u)->size(), 0u);
     EXPECT_EQ(platform::LoadStr(0), u"TrajanPro|Trajan Pro");
     EXPECT_EQ(platform::LoadStr(101), u"فحص الملفات");
 
@@ -109,6 +108,12 @@ TEST(ResourceBundle, FindsEntriesByIdByNameInAnyCaseAndStringsById)
     EXPECT_FALSE(platform::LoadResourceData(ResourceType::RcData, platform::ResourceName()));
 
     EXPECT_TRUE(launcher.RunsCleanly());
+
+#ifdef _WIN32
+    GTEST_SKIP() << "all but an empty entry: the system's resource update calls write none (no data deletes one)";
+#endif
+    ASSERT_TRUE(platform::LoadResourceData(ResourceType::RcData, 1u));
+    EXPECT_EQ(platform::LoadResourceData(ResourceType::RcData, 1u)->size(), 0u);
 }
 
 TEST(ResourceBundle, FileWithoutBundleHasNoResources)
@@ -127,6 +132,10 @@ TEST(ResourceBundle, FileWithoutBundleHasNoResources)
 
 TEST(ResourceWriter, ReplacesEntriesKeepsTheImageAndTheFileMode)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a bundle appended to an image with its file mode is the Linux form; Windows rewrites the "
+                    "resource section (PackforgeFonts, PackforgeStrings)";
+#endif
     TempTree tree;
     const auto path = tree.Path() / "exe";
     WriteFile(path, Bytes(kImage));
@@ -172,6 +181,15 @@ TEST(ResourceWriter, ReplacesEntriesKeepsTheImageAndTheFileMode)
 TEST(ResourceWriter, RefusesEmptyNamesAndFilesWithADamagedBundle)
 {
     TempTree tree;
+#ifdef _WIN32
+    // There the writer opens programs only: the names are checked on a copy of one.
+    FakeLauncher launcher(tree.Path());
+    platform::ResourceWriter program(platform::FromUtf8(launcher.PathText()));
+    EXPECT_THROW(program.Set(ResourceType::RcData, std::u16string_view(u""), {}), platform::Exception);
+    EXPECT_THROW(program.Set(ResourceType::RcData, platform::ResourceName(), {}), platform::Exception);
+    EXPECT_THROW(platform::ResourceWriter(platform::FromUtf8((tree.Path() / "none").string())), platform::Exception);
+    GTEST_SKIP() << "all but a damaged bundle: a Windows launcher's resources are its resource section";
+#endif
     const auto path = tree.Path() / "exe";
     std::vector<uint8_t> file = SampleFile();
     file[file.size() - 12] ^= 1; // version

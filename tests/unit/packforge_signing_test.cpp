@@ -32,9 +32,11 @@ int Keygen(const std::string& name)
     return packforge::RunKeygen({name}, out, err);
 }
 
-std::optional<std::vector<uint8_t>> StoredKey(const FakeLauncher& launcher)
+// Read in the system's form (the bundle on Linux, the resource section on Windows) from the
+// launcher copy, which the process takes for its own executable.
+std::optional<std::vector<uint8_t>> StoredKey(const FakeLauncher&)
 {
-    return platform::ResourceFile(launcher.Path().u16string()).Find(ResourceType::RcData, kPublicKeyResourceId);
+    return platform::LoadResourceData(ResourceType::RcData, kPublicKeyResourceId);
 }
 
 TEST(PackforgeKeygen, WritesAPairWhoseSecretOnlyTheOwnerReadsAndNeverReplacesOne)
@@ -42,8 +44,6 @@ TEST(PackforgeKeygen, WritesAPairWhoseSecretOnlyTheOwnerReadsAndNeverReplacesOne
     TempTree tree;
     const std::string name = (tree.Path() / "pub").string();
     ASSERT_EQ(Keygen(name), 0);
-    EXPECT_EQ(fs::status(name + ".key").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
     const auto secret = ParseSecretKeyText(tree.Read("pub.key"));
     const auto publicKey = ParsePublicKeyText(tree.Read("pub.pub"));
     ASSERT_TRUE(secret && publicKey);
@@ -59,6 +59,12 @@ TEST(PackforgeKeygen, WritesAPairWhoseSecretOnlyTheOwnerReadsAndNeverReplacesOne
     const std::string other = SecretKeyText(GenerateKeyPair().secretKey);
     mixed.replace(44, 44, other.substr(44, 44));
     EXPECT_FALSE(ParseSecretKeyText(mixed));
+
+#ifdef _WIN32
+    GTEST_SKIP() << "all but the owner-only mode of the secret key: Windows has no such mode bits (access is "
+                    "the folder's ACL)";
+#endif
+    EXPECT_EQ(fs::status(name + ".key").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(PackforgeSettings, RefusesAGamePathOutsideTheLaunchersFolder)
@@ -128,9 +134,7 @@ TEST(PackforgeSettings, StoresThePublicKeyApartAndWarnsOfPlainHttpWithoutOne)
         }
         // The six settings records are the same resource as ever.
         if (step.status == 0) {
-            EXPECT_TRUE(platform::ResourceFile(launcher.Path().u16string())
-                            .Find(ResourceType::RcData, kSettingsResourceId)
-                            .has_value());
+            EXPECT_TRUE(platform::LoadResourceData(ResourceType::RcData, kSettingsResourceId).has_value());
         }
     }
 

@@ -5,6 +5,7 @@
 #include "support/Bzip2Util.h"
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
+#include "support/os/ErrorCodes.h"
 
 #include "Receiver.h"
 
@@ -186,7 +187,7 @@ const Case kCases[] = {
      [] {
          Body b = ThreeFiles();
          b.list[1].path = u"blocked\\b.txt"; // "blocked" is a file
-         b.boxes = {"20"};
+         b.boxes = {std::to_string(os::NotAFolderError())};
          return b;
      }},
     {"LaterPathOutsideTheInstallation",

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
+#include "support/os/ErrorCodes.h"
 
 #include "BatchDownload.h"
 #include "DownloaderThread.h"
@@ -90,7 +91,7 @@ TEST(CreateFolders, CreatesEveryLevelAndRefusesWhatLeavesTheInstallation)
     CreateFolders({Sized("a\\b\\c\\file.txt", 1), Sized("a\\b\\other.txt", 1), Sized("top.txt", 1),
                    Sized("ü\\é.txt", 1), Sized("..\\..\\outside\\x.txt", 1), Sized("..\\blocked\\x.txt", 1), File()});
     EXPECT_TRUE(fs::is_directory(tree.Path() / "inst/a/b/c"));
-    EXPECT_TRUE(fs::is_directory(tree.Path() / "inst/ü"));
+    EXPECT_TRUE(fs::is_directory(tree.Path() / fs::u8path("inst/ü")));
     EXPECT_FALSE(fs::exists(tree.Path().parent_path() / "outside"));
     ASSERT_EQ(messages.Messages().size(), 2u);
     for (const auto& m : messages.Messages())
@@ -102,7 +103,7 @@ TEST(CreateFolders, CreatesEveryLevelAndRefusesWhatLeavesTheInstallation)
     CreateFolders({Sized("f\\x.txt", 1), File()});
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, "f");
-    EXPECT_EQ(messages.Messages()[0].caption, std::to_string(EEXIST));
+    EXPECT_EQ(messages.Messages()[0].caption, std::to_string(os::AlreadyExistsError()));
 }
 
 TEST(DownloadFiles, WithNothingToFetchShowsAllUpToDateAndSendsNothing)

@@ -1,6 +1,6 @@
 // The launcher replacing itself: when it fetches, where the new file goes, what the script says,
-// and every way the replacement is refused. Objects are read through file://, the script start
-// and the terminate request are recorded.
+// and every way the replacement is refused. Objects are read through file:// (through the PHP
+// server on Windows); the script start and the terminate request are recorded.
 #include "SelfReplace.h"
 #include "support/Bzip2Util.h"
 #include "support/PhpServer.h"
@@ -20,6 +20,14 @@ namespace {
 
 const std::string kNew = "new launcher, version 2";
 
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 class ReplaceSelfTest : public ::testing::Test
 {
 protected:
@@ -31,11 +39,11 @@ protected:
         return result;
     }
 
-    std::string Script() const { return rig.install.Read("update.sh"); }
+    std::string Script() const { return rig.install.Read(kUpdateScript); }
 
     void ExpectNothingStarted()
     {
-        EXPECT_FALSE(rig.install.Exists("update.sh"));
+        EXPECT_FALSE(rig.install.Exists(kUpdateScript));
         EXPECT_TRUE(rig.starts.Starts().empty());
         EXPECT_EQ(rig.terminate.Count(), 0);
     }
@@ -78,15 +86,23 @@ TEST_F(ReplaceSelfTest, BareNameGoesBesideTheRunningFileAndIsRenamedByTheScript)
 
     const std::string script = Script();
     const std::string pid = std::to_string(platform::CurrentProcessId());
+#ifdef _WIN32
+    EXPECT_NE(script.find("taskkill /PID " + pid + "\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("del \"tool.exe\"\r\nren \"tool.exe.new\" \"tool.exe\"\r\n"
+                          "start \"\" \"tool.exe\"\r\ndel update.bat\r\n"),
+              std::string::npos)
+        << script;
+#else
     EXPECT_NE(script.find("kill -0 " + pid + " "), std::string::npos);
     EXPECT_NE(script.find("rm -f -- './tool.exe'\nmv -f -- './tool.exe.new' './tool.exe'\n"
                           "chmod +x -- './tool.exe'\n'./tool.exe' &\nrm -f -- \"$0\"\n"),
               std::string::npos)
         << script;
+#endif
 
     const auto starts = rig.starts.Starts();
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].scriptPath, platform::FromUtf8((rig.install.Path() / "update.sh").string()));
+    EXPECT_EQ(starts[0].scriptPath, platform::FromUtf8((rig.install.Path() / kUpdateScript).string()));
     EXPECT_EQ(starts[0].workingDirectory, u"");
     EXPECT_EQ(rig.terminate.Count(), 1);
     // The receiver holds no list: the run returns at once.
@@ -106,10 +122,15 @@ TEST_F(ReplaceSelfTest, FolderPathIsFetchedWithItsSlashEncodedAndWrittenToThePat
     EXPECT_EQ(rig.install.Read("tool.exe"), "old launcher");
 
     const std::string script = Script();
+#ifdef _WIN32
+    EXPECT_EQ(script.find("ren "), std::string::npos) << script;
+    EXPECT_NE(script.find("del \"tool.exe\"\r\nstart \"\" \"bin\\tool.exe\"\r\n"), std::string::npos) << script;
+#else
     EXPECT_EQ(script.find("mv "), std::string::npos) << script;
     EXPECT_NE(script.find("rm -f -- './tool.exe'\nchmod +x -- './bin/tool.exe'\n'./bin/tool.exe' &\n"),
               std::string::npos)
         << script;
+#endif
     EXPECT_EQ(rig.terminate.Count(), 1);
 }
 
@@ -130,10 +151,14 @@ TEST_F(ReplaceSelfTest, LeftoverNewFileIsRenamedOnlyWhenItIsTheVerifiedLauncher)
         ASSERT_EQ(Replace(self, rig.FileBase()), 1);
 
         const std::string script = Script();
+#ifdef _WIN32
+        const bool renamed = script.find("ren \"bin\\tool.exe.new\" \"bin\\tool.exe\"\r\n") != std::string::npos;
+#else
         const bool renamed = script.find("mv -f -- './bin/tool.exe.new' './bin/tool.exe'\n") != std::string::npos;
+#endif
         EXPECT_EQ(renamed, c.renamed) << script;
         EXPECT_EQ(rig.install.Read("bin/tool.exe"), kNew);
-        std::filesystem::remove(rig.install.Path() / "update.sh");
+        std::filesystem::remove(rig.install.Path() / kUpdateScript);
     }
 }
 
@@ -225,8 +250,8 @@ TEST_F(ReplaceSelfTest, HostileSelfPathsAreRefusedAndNoScriptIsWritten)
         u"tool.exe:payload",
         u"..\\tool.exe",
         u"bin\\..\\..\\tool.exe",
-        u"update.sh",
-        u".\\UPDATE.SH",
+        platform::FromUtf8(kUpdateScript),
+        u".\\" + platform::FromUtf8(Upper(kUpdateScript)),
         u"bin\\",
         u"a\xD800.exe",
         u"a\xDC00\xD800.exe",
@@ -252,7 +277,13 @@ TEST_F(ReplaceSelfTest, HostileSelfPathsAreRefusedAndNoScriptIsWritten)
 
 TEST(ReplaceSelf, RunningFileNameTheScriptCannotCarryIsRefused)
 {
-    for (const std::string exe : {"it's.exe", "a\\b.exe", "-tool"}) {
+#ifdef _WIN32
+    // "\\" separates folders there; "%" is a name's character that the command interpreter expands.
+    const char* const names[] = {"it's.exe", "a%PATH%b.exe", "-tool"};
+#else
+    const char* const names[] = {"it's.exe", "a\\b.exe", "-tool"};
+#endif
+    for (const std::string exe : names) {
         SCOPED_TRACE(exe);
         SelfUpdateRig rig(exe);
         EngineRig h;
@@ -264,7 +295,7 @@ TEST(ReplaceSelf, RunningFileNameTheScriptCannotCarryIsRefused)
         const auto boxes = h.messages.Messages();
         ASSERT_FALSE(boxes.empty());
         EXPECT_NE(boxes.back().text.find("own file name"), std::string::npos) << boxes.back().text;
-        EXPECT_FALSE(rig.install.Exists("update.sh"));
+        EXPECT_FALSE(rig.install.Exists(kUpdateScript));
         EXPECT_FALSE(rig.install.Exists("tool.exe"));
     }
 }

@@ -3,6 +3,7 @@
 #include "support/Bzip2Util.h"
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
+#include "support/os/ErrorCodes.h"
 
 #include "LocalHash.h"
 #include "ObjectAddress.h"
@@ -260,7 +261,7 @@ TEST_F(Receiver, AFirstFileThatCannotBeCreatedShowsFileInUseWithTheErrorCode)
     EXPECT_FALSE(Feed(Bzip2("x")));
     ASSERT_EQ(rig.messages.Messages().size(), 1u);
     EXPECT_EQ(rig.messages.Messages()[0].text, platform::ToUtf8(EnglishStrings()[11]));
-    EXPECT_EQ(rig.Captions()[0], std::to_string(EISDIR));
+    EXPECT_EQ(rig.Captions()[0], std::to_string(os::IsAFolderError()));
     EXPECT_EQ(rig.messages.Messages()[0].icon, platform::MsgIcon::Error);
 }
 
@@ -271,7 +272,7 @@ TEST_F(Receiver, ALaterFileThatCannotBeCreatedShowsItsPathWithTheErrorCode)
     EXPECT_FALSE(Feed(Bzip2("a") + Bzip2("x")));
     ASSERT_EQ(rig.messages.Messages().size(), 1u);
     EXPECT_EQ(rig.Texts()[0], "folder.bin");
-    EXPECT_EQ(rig.Captions()[0], std::to_string(EISDIR));
+    EXPECT_EQ(rig.Captions()[0], std::to_string(os::IsAFolderError()));
     EXPECT_EQ(rig.messages.Messages()[0].icon, platform::MsgIcon::None);
     EXPECT_FALSE(R().OutputOpen());
 }
@@ -303,6 +304,9 @@ TEST_F(Receiver, AReadOnlyTargetIsNotOverwritten)
 
 TEST_F(Receiver, ALinkToADeviceIsRefusedByNameAndNotWritten)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a symbolic link to /dev/full: Windows has no such device and MinGW makes no links";
+#endif
     // /dev/full accepts the open and refuses every write: a write through the link would show
     // "n = 0". The disk-full box itself is shown by the fault runs under a file-size limit.
     fs::create_symlink("/dev/full", tree.Path() / "full.bin");
@@ -319,17 +323,19 @@ TEST_F(Receiver, RecomputesTheSpeedOnlyAfterASecond)
 {
     const std::string a = MostlyLetters(100000, 7);
     const std::string body = Bzip2(a);
+    ASSERT_GT(body.size(), 11000u);
     Expect({EntryFor(u"a.bin", a)});
     ASSERT_TRUE(Feed(body.substr(0, 1000)));
     EXPECT_EQ(rig.speed.caption, u""); // within the first second
 
-    // Two seconds "pass" with 1000 bytes received since the last sample.
+    // Two seconds "pass" with 10000 bytes received since the sample. The clock also runs while
+    // the chunk is written (milliseconds under Wine): 5000 B/s shows as 5 KB/s for up to 0.2 s more.
     rig.Report().StartSampling(0, 2.0);
-    ASSERT_TRUE(Feed(body.substr(1000, 1000)));
-    EXPECT_EQ(rig.speed.caption, u"1000 B/s");
+    ASSERT_TRUE(Feed(body.substr(1000, 9000)));
+    EXPECT_EQ(rig.speed.caption, u"5 KB/s");
 
-    ASSERT_TRUE(Feed(body.substr(2000, 1000)));
-    EXPECT_EQ(rig.speed.caption, u"1000 B/s"); // unchanged until the next second
+    ASSERT_TRUE(Feed(body.substr(10000, 1000)));
+    EXPECT_EQ(rig.speed.caption, u"5 KB/s"); // unchanged until the next second
 }
 
 TEST(TransferText, ShowsDecimalUnitsAndThePercentage)

@@ -3,6 +3,7 @@
 #include "config/PackFormat.h"
 #include "config/Settings.h"
 #include "config/Signing.h"
+#include "platform/Exception.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
@@ -149,25 +150,39 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     const platform::ResourceFile file(platform::FromUtf8(exe));
     const platform::BundleIndex& index = file.Index();
+    std::vector<platform::ResourceData> entries;
     if (index.state == platform::BundleState::Absent) {
-        out << exe << ": " << index.imageSize << " bytes, no resources\n";
-        return 0;
-    }
-    if (index.state == platform::BundleState::Damaged) {
+        // A Windows launcher keeps its resources in its resource section, read in the system's form.
+        try {
+            entries = platform::ResourceWriter(platform::FromUtf8(exe)).Entries();
+        } catch (const platform::Exception&) {
+            entries.clear(); // not a program whose resources this system reads
+        }
+        if (entries.empty()) {
+            out << exe << ": " << index.imageSize << " bytes, no resources\n";
+            return 0;
+        }
+        out << exe << ": " << index.imageSize << " bytes, resource section with " << entries.size() << " resources\n";
+    } else if (index.state == platform::BundleState::Damaged) {
         out << exe << ": the resource bundle is damaged; the launcher sees no resources\n";
         return 1;
+    } else {
+        out << exe << ": executable image " << index.imageSize << " bytes, resource bundle " << index.bundleSize
+            << " bytes, " << index.entries.size() << " resources\n";
+        for (const auto& entry : index.entries) {
+            auto data = file.Read(entry);
+            if (!data) {
+                err << "packforge inspect: cannot read " << exe << "\n";
+                return 1;
+            }
+            entries.push_back({entry.type, entry.name, std::move(*data)});
+        }
     }
-    out << exe << ": executable image " << index.imageSize << " bytes, resource bundle " << index.bundleSize
-        << " bytes, " << index.entries.size() << " resources\n";
 
     std::map<uint32_t, std::u16string> strings;
     std::vector<std::string> others;
-    for (const auto& entry : index.entries) {
-        const auto data = file.Read(entry);
-        if (!data) {
-            err << "packforge inspect: cannot read " << exe << "\n";
-            return 1;
-        }
+    for (const auto& entry : entries) {
+        const std::vector<uint8_t>* data = &entry.data;
         const bool rcdata = entry.type == platform::ResourceType::RcData;
         if (rcdata && entry.name.IsId() && entry.name.Id() == kSettingsResourceId) {
             ShowSettings(*data, out);

@@ -89,7 +89,9 @@ bool IsInside(const fs::path& path, const fs::path& folder)
 
 fs::path ObjectPath(const fs::path& outDir, const std::string& path)
 {
-    return outDir / fs::path(path + ".bz2");
+    // The path is UTF-8; a plain std::string would be read in the ANSI code page on Windows.
+    const std::string name = path + ".bz2";
+    return outDir / fs::path(std::u8string(name.begin(), name.end()));
 }
 
 // Runs fn(i) for every i below count on `jobs` threads; fn must not throw.
@@ -171,7 +173,7 @@ size_t RemoveStaleObjects(const fs::path& outDir, const PreviousManifest& previo
         if (current.count(path) || !UnpublishableReason(path).empty() || path.starts_with("/"))
             continue;
         bool unsafe = false;
-        for (const auto& part : fs::path(path))
+        for (const auto& part : fs::path(std::u8string(path.begin(), path.end())))
             unsafe = unsafe || part == ".." || part == ".";
         if (unsafe)
             continue;
