@@ -161,7 +161,10 @@ TEST_F(ManifestRun, AnHttpErrorPageIsReadAsAManifestAndRejected)
 TEST_F(ManifestRun, WithoutContentLengthTheTextsUseTheBarsOwnMaximum)
 {
     site.Write("files.xml", "<files/>");
-    for (PhpServer::Fault fault : {PhpServer::Fault{.chunked = true}, PhpServer::Fault{.lowerCaseHeaders = true}}) {
+    // The body pauses after its first bytes, as a slow one would: the text is on the window before
+    // the rest of the run replaces it.
+    for (PhpServer::Fault fault : {PhpServer::Fault{.chunked = true, .stallAfter = 4, .stallMs = 300},
+                                   PhpServer::Fault{.lowerCaseHeaders = true, .stallAfter = 4, .stallMs = 300}}) {
         server.ClearFaults();
         server.AddFault("/files.xml", fault);
         h.log.Clear();
