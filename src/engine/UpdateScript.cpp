@@ -147,8 +147,11 @@ std::string UpdateBatText(const UpdateScriptInput& input)
     text += "taskkill /PID " + std::to_string(input.processId) + "\r\n";
     text += "ping 127.0.0.1 -n 3 > nul\r\n";
     text += "del \"" + WideToUtf8(input.exeName) + "\"\r\n";
-    if (input.renameNew)
-        text += "ren \"" + path + ".new\" \"" + path + "\"\r\n";
+    if (input.renameNew) {
+        // ren takes the new name alone: a path there fails, and the launcher would be gone.
+        const std::string name = path.substr(path.find_last_of("\\/") + 1);
+        text += "ren \"" + path + ".new\" \"" + name + "\"\r\n";
+    }
     text += "start \"\" \"" + path + "\"\r\n";
     text += "del update.bat\r\n";
     return text;

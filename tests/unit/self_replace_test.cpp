@@ -152,7 +152,7 @@ TEST_F(ReplaceSelfTest, LeftoverNewFileIsRenamedOnlyWhenItIsTheVerifiedLauncher)
 
         const std::string script = Script();
 #ifdef _WIN32
-        const bool renamed = script.find("ren \"bin\\tool.exe.new\" \"bin\\tool.exe\"\r\n") != std::string::npos;
+        const bool renamed = script.find("ren \"bin\\tool.exe.new\" \"tool.exe\"\r\n") != std::string::npos;
 #else
         const bool renamed = script.find("mv -f -- './bin/tool.exe.new' './bin/tool.exe'\n") != std::string::npos;
 #endif

@@ -32,6 +32,19 @@ TEST(UpdateBat, HasItsEightLinesWithCrLfInTheInterpretersCodePage)
     EXPECT_EQ(UpdateBatText(Input(4711, u"tool.exe", u"tool.exe", true)), expected);
 }
 
+// cmd's ren refuses a path as the new name: for a launcher in a folder the old one would be
+// deleted and the new one never put in its place.
+TEST(UpdateBat, RenamesALauncherInAFolderToItsNameAlone)
+{
+    for (const std::u16string path : {u"bin\\tool.exe", u"a/b\\tool.exe"}) {
+        const std::string bat = UpdateBatText(Input(9, u"tool.exe", path, true));
+        const std::string utf8(path.begin(), path.end());
+        EXPECT_NE(bat.find("\r\nren \"" + utf8 + ".new\" \"tool.exe\"\r\nstart \"\" \"" + utf8 + "\"\r\n"),
+                  std::string::npos)
+            << bat;
+    }
+}
+
 TEST(UpdateBat, LeavesOutTheRenameAndWritesNamesAsUtf8)
 {
     EXPECT_EQ(UpdateBatText(Input(8, u"Spiel \u00fc.exe", u"bin\\\u30e9\u30f3\u30c1\u30e3\u30fc.exe", false)),
