@@ -122,6 +122,7 @@ private:
     void DropJobs();
     size_t SplitFileData(const char* data, size_t size);
     bool FinishBlocks();
+    void BlocksDamaged(const std::u16string& text);
 
     RunReporter& report;
     platform::StagedFile file;

@@ -70,9 +70,7 @@ bool FileReceiver::FinishBlocks()
     if (state == BlockDecoder::State::Stopped)
         return false;
     if (state == BlockDecoder::State::Damaged) {
-        blocks.reset();
-        file.Discard();
-        platform::ShowMessage(u"", u"BZ_Error: -4", platform::MsgIcon::None);
+        BlocksDamaged(u"");
         return false;
     }
     if (state == BlockDecoder::State::NoEnd)
@@ -80,6 +78,14 @@ bool FileReceiver::FinishBlocks()
     blocks.reset();
     lastSize = blockIn;
     return FinishFile();
+}
+
+// A block that does not decode: the object is dropped with the single pass's box.
+void FileReceiver::BlocksDamaged(const std::u16string& text)
+{
+    blocks.reset();
+    file.Discard();
+    platform::ShowMessage(text, u"BZ_Error: -4", platform::MsgIcon::None);
 }
 
 void FileReceiver::DropJobs()
@@ -298,9 +304,7 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
         return 0;
     }
     if (state == BlockDecoder::State::Damaged) {
-        blocks.reset();
-        file.Discard();
-        platform::ShowMessage(platform::FromAnsi(std::string_view(data, n)), u"BZ_Error: -4", platform::MsgIcon::None);
+        BlocksDamaged(platform::FromAnsi(std::string_view(data, n)));
         return 0;
     }
     if (blockIn == currentFile->size) {
@@ -325,9 +329,7 @@ bool FileReceiver::WhileWaiting()
     if (state == BlockDecoder::State::Going)
         return true;
     if (state == BlockDecoder::State::Damaged) {
-        blocks.reset();
-        file.Discard();
-        platform::ShowMessage(u"", u"BZ_Error: -4", platform::MsgIcon::None);
+        BlocksDamaged(u"");
     }
     return false;
 }

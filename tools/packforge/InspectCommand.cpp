@@ -182,22 +182,22 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::map<uint32_t, std::u16string> strings;
     std::vector<std::string> others;
     for (const auto& entry : entries) {
-        const std::vector<uint8_t>* data = &entry.data;
+        const std::vector<uint8_t>& data = entry.data;
         const bool rcdata = entry.type == platform::ResourceType::RcData;
         if (rcdata && entry.name.IsId() && entry.name.Id() == kSettingsResourceId) {
-            ShowSettings(*data, out);
+            ShowSettings(data, out);
         } else if (rcdata && entry.name.IsId() && entry.name.Id() == kPublicKeyResourceId) {
-            ShowPublicKey(*data, out);
+            ShowPublicKey(data, out);
         } else if (rcdata && entry.name.IsId() && entry.name.Id() == kPackResourceId) {
-            ShowPack(*data, out);
+            ShowPack(data, out);
         } else if (entry.type == platform::ResourceType::String && entry.name.IsId()) {
-            strings[entry.name.Id()] = platform::FromUtf16Le(*data).value_or(u"(odd length)");
+            strings[entry.name.Id()] = platform::FromUtf16Le(data).value_or(u"(odd length)");
         } else {
             std::string line = "  " +
                                std::string(rcdata ? "RCDATA " : "type " + std::to_string(int(entry.type)) + " ") +
-                               NameText(entry.name) + ": " + std::to_string(data->size()) + " bytes";
+                               NameText(entry.name) + ": " + std::to_string(data.size()) + " bytes";
             if (rcdata)
-                line += ", " + FontKind(*data);
+                line += ", " + FontKind(data);
             others.push_back(line);
         }
     }

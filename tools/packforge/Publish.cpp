@@ -87,11 +87,15 @@ bool IsInside(const fs::path& path, const fs::path& folder)
     return f == folder.end();
 }
 
+// Manifest paths are UTF-8; a plain std::string would be read in the ANSI code page on Windows.
+fs::path Utf8Path(const std::string& path)
+{
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
 fs::path ObjectPath(const fs::path& outDir, const std::string& path)
 {
-    // The path is UTF-8; a plain std::string would be read in the ANSI code page on Windows.
-    const std::string name = path + ".bz2";
-    return outDir / fs::path(std::u8string(name.begin(), name.end()));
+    return outDir / Utf8Path(path + ".bz2");
 }
 
 // Runs fn(i) for every i below count on `jobs` threads; fn must not throw.
@@ -173,7 +177,7 @@ size_t RemoveStaleObjects(const fs::path& outDir, const PreviousManifest& previo
         if (current.count(path) || !UnpublishableReason(path).empty() || path.starts_with("/"))
             continue;
         bool unsafe = false;
-        for (const auto& part : fs::path(std::u8string(path.begin(), path.end())))
+        for (const auto& part : Utf8Path(path))
             unsafe = unsafe || part == ".." || part == ".";
         if (unsafe)
             continue;
