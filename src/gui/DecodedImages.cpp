@@ -6,6 +6,7 @@
 #include "ui/MainWnd.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QtDebug>
 
 #include <future>
@@ -96,6 +97,9 @@ struct Prefetch::Worker : platform::TThread
                     pack.GetImage(kBackgroundImageId, image);
                     return image;
                 });
+            // The system's font list is read once per process, on first use: here rather than
+            // on the window's thread, which needs it next for the skin's fonts.
+            QFontDatabase::families();
             InitLayoutResources();
             const QDir layout(QStringLiteral(":/layout"));
             for (const QString& name : layout.entryList(QDir::Files)) {

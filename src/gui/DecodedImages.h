@@ -1,7 +1,8 @@
 #pragma once
 // Pictures decoded once per process and shared. Both window layers are built from the same layout
 // and the same image pack, so each picture would be decoded twice; and decoding them ahead, on a
-// second thread while the windows are made, takes the decoder off the way to the first run.
+// second thread while the windows are made, takes the decoder off the way to the first run. That
+// thread reads the system's font list too.
 // Any thread.
 #include <QImage>
 #include <QString>

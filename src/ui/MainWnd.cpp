@@ -48,13 +48,15 @@ void TMainForm::FormCreate()
     host.LoadImagePack();
     LoadFonts(host);
     ApplyLanguage(u"");
+    // The run needs only the language's texts and the bars; what it shows waits in the window's
+    // queue until this layer is done and shown, so the list is fetched while the layer is made.
+    StartUpdate(false);
     SetUpFrontLayer();
     CreateTaskbar();
     StartBtn().SetEnabled(false);
     FullCheckBtn().SetEnabled(false);
     BuildHitMask();
     CreateNewsPanel();
-    StartUpdate(false);
 }
 
 void TMainForm::StartUpdate(bool fullCheck)

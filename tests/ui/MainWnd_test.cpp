@@ -95,8 +95,9 @@ TEST_F(Window, AShortcutIsWrittenOnlyWhenTheSettingsAskForOne)
     EXPECT_TRUE(shell.shortcuts.empty());
 }
 
-TEST_F(Window, FrontLayerLoadsFontsAndLanguageBeforeItsShapeAndStartsTheFirstRunLast)
+TEST_F(Window, FrontLayerLoadsFontsAndLanguageStartsTheFirstRunThenMakesItsShape)
 {
+    shell.log = &frontHost.log;
     Create();
     const auto& log = frontHost.log;
     for (const char* event : {"load pack", "font Trajan Pro", "font Neckar", "owned layer", "background", "shape",
@@ -126,6 +127,9 @@ TEST_F(Window, FrontLayerLoadsFontsAndLanguageBeforeItsShapeAndStartsTheFirstRun
     ASSERT_EQ(shell.runs.size(), 1u);
     EXPECT_FALSE(shell.runs[0].fullCheck);
     EXPECT_EQ(shell.runs[0].window, &front->RunWindow());
+    // As soon as the texts it shows are there: the layer is made while the list is fetched.
+    EXPECT_GT(shell.runs[0].logged, frontHost.Index("font Neckar"));
+    EXPECT_LE(shell.runs[0].logged, frontHost.Index("owned layer"));
     ASSERT_TRUE(front->thread);
     EXPECT_FALSE(front->pageLoaded);
 }

@@ -328,7 +328,7 @@ public:
     }
     std::unique_ptr<platform::TThread> CreateUpdateRun(bool fullCheck, IRunWindow& window) override
     {
-        runs.push_back({fullCheck, &window});
+        runs.push_back({fullCheck, &window, log ? log->size() : 0});
         return std::make_unique<RecordedRun>(runsDestroyed);
     }
 
@@ -336,7 +336,9 @@ public:
     {
         bool fullCheck;
         IRunWindow* window;
+        size_t logged; // events in log when the run was made
     };
+    const std::vector<std::string>* log = nullptr; // a host's, to place the runs among its events
     bool readable = true;
     LauncherSettings settings{u"http://127.0.0.1:1/", u"bin/varnoth", u"Varnoth", false};
     std::vector<std::string> shortcuts;
