@@ -288,7 +288,13 @@ window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout
     t0=$(now_us)
     (cd "$dir" && HOME="$data/home" exec ./launcher >/dev/null 2>launcher.err) &
     pid=$!
-    while cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null); do
+    # Until the launcher is quiet the poll starts no process (no awk, no sleep): it would take
+    # processor time from the run it measures.
+    local -a stat
+    local tick
+    exec {tick}<> <(:)
+    while read -r -a stat 2>/dev/null <"/proc/$pid/stat"; do
+        cpu=$((stat[13] + stat[14]))
         if [ "${SAMPLE_MEMORY:-0}" = 1 ]; then
             now=$(tree_kib "$pid")
             ((now > peak)) && peak=$now
@@ -297,8 +303,9 @@ window_run() { # folder state-file-expected(yes|no) -> microseconds on stdout
         if ((quiet >= 10)) && { [ "$state" = no ] || [ -f "$dir/data.dat" ]; } && grep -q 'interface=com.canonical.Unity.LauncherEntry' bus.log; then
             break
         fi
-        sleep 0.1
+        read -rt 0.1 -u "$tick" || :
     done
+    exec {tick}<&-
     hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
     ((hwm > peak)) && peak=$hwm
     kill "$pid" 2>/dev/null || true
