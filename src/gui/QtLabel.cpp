@@ -1,5 +1,6 @@
 #include "QtLabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -12,13 +13,29 @@ const QString kInkReference = QString::fromUtf8("Hdlbkgjpqy|()إأطظلكيجع
 
 int QtLabel::Baseline() const
 {
+    if (baseline)
+        return *baseline;
     const QFontMetrics metrics(font());
     const QRect ink = metrics.tightBoundingRect(kInkReference);
     // Ink at the top, as the line box would put it; ink taller than the label is centred on it.
     int top = 0;
     if (ink.height() > height())
         top = (height() - ink.height()) / 2;
-    return top - ink.top();
+    baseline = top - ink.top();
+    return *baseline;
+}
+
+void QtLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        baseline.reset();
+    QLabel::changeEvent(event);
+}
+
+void QtLabel::resizeEvent(QResizeEvent* event)
+{
+    baseline.reset();
+    QLabel::resizeEvent(event);
 }
 
 void QtLabel::paintEvent(QPaintEvent*)

@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <optional>
+
 class QtLabel : public QLabel, public ILabelView
 {
     Q_OBJECT
@@ -28,7 +30,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int tag = 0;
+    // Measuring the ink shapes a line of several scripts: once per font and height, not per paint.
+    mutable std::optional<int> baseline;
 };
