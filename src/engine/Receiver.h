@@ -25,6 +25,7 @@
 #include <string>
 
 class BlockDecoder;
+struct BodyChunk;
 class DecodePool;
 class ObjectJob;
 class RunReporter;
@@ -102,6 +103,7 @@ private:
     bool CreateOutput(platform::StagedFile& target, const std::u16string& output, const std::u16string& caption);
     bool WithinBounds();
     bool WriteOutput(const char* data, size_t size);
+    bool WriteDecoded(const char* data, size_t size);
     void StartObject();
     // The single pass over data from offset start; false when the request must stop. data is the
     // chunk as the transfer library gave it (a text reply or a decoder error shows all of it).
@@ -113,6 +115,11 @@ private:
     void HandOver();
     Settled SettleHead();
     Settled Settle(ObjectJob& job);
+    const ObjectJob* Head() const;
+    void OpenHead();
+    void ShowHead();
+    int64_t HeadIn() const;
+    bool OpenAfterBatch();
     size_t Resolve(Settled settled, const char* data, size_t size, size_t pos);
     bool Redo(const char* data, size_t size, size_t pos);
     bool OpenForSinglePass(File* entry, bool first);
@@ -144,9 +151,11 @@ private:
     std::unique_ptr<ObjectJob> job;             // the object being cut
     std::deque<std::unique_ptr<ObjectJob>> pending; // handed over, in list order
     std::unique_ptr<ObjectJob> redo;
+    std::shared_ptr<const BodyChunk> chunk; // the chunk being cut, once an object took bytes of it
+    bool headOpen = true; // the file after the one judged last is named in the status
     int64_t window = kDecodeWindow;
     int64_t inFlight = 0; // compressed bytes of job and pending
-    int64_t lastSize = 0; // of the object cut last, for the file bar after the list's end
+    int64_t lastSize = 0; // of the object judged last, for the file bar after the list's end
     std::unique_ptr<BlockDecoder> blocks; // the big object being split
     int64_t blockIn = 0;                  // its compressed bytes taken so far
 };
