@@ -146,6 +146,7 @@ private:
     bool cutting = false;    // this request's body is cut into objects
     bool splitting = false;  // this request's one object is split into its blocks
     bool singlePass = false; // the rest of this request goes through the single pass
+    bool stopped = false;    // a box stopped this request
     ObjectCutter cutter;
     std::unique_ptr<DecodePool> pool;
     std::unique_ptr<ObjectJob> job;             // the object being cut

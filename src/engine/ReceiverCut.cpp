@@ -27,6 +27,7 @@ void FileReceiver::StartRequest(Body body)
 {
     DropJobs();
     singlePass = false;
+    stopped = false;
     const bool parallel = decoders > 1 && currentFile != nullptr && !currentFile->path.empty();
     cutting = parallel && body == Body::Objects;
     splitting = parallel && body == Body::OneObject && currentFile->size > 0;
@@ -46,6 +47,8 @@ bool FileReceiver::FinishRequest()
         return FinishBlocks();
     if (!cutting || singlePass)
         return true;
+    if (stopped)
+        return false; // a box has told why; nothing more of this request is judged
     while (!pending.empty()) {
         const Settled settled = SettleHead();
         if (settled == Settled::Stop) {
@@ -145,8 +148,10 @@ size_t FileReceiver::CutFileData(const char* data, size_t n)
                 if (settled != Settled::Next)
                     return Resolve(settled, data, n, pos);
             }
-            if (!NewJob(firstChunk && pos == 0))
+            if (!NewJob(firstChunk && pos == 0)) {
+                stopped = true;
                 return 0;
+            }
             job->at = received + static_cast<int64_t>(pos);
         }
         size_t taken = 0;
@@ -255,6 +260,7 @@ size_t FileReceiver::Resolve(Settled settled, const char* data, size_t n, size_t
 {
     if (settled == Settled::Stop) {
         DropJobs();
+        stopped = true;
         return 0;
     }
     return Redo(data, n, pos) ? Accept(n) : 0;

@@ -280,6 +280,17 @@ const Case kCases[] = {
          b.boxes = {std::to_string(os::NotAFolderError())};
          return b;
      }},
+    {"LaterFileCannotBeCreatedWhileTheBodyArrives",
+     [] {
+         // Judged while the body still comes (the window is full): one box, and the request ends
+         // with it.
+         Body b = ThreeFiles();
+         b.list[1].path = u"blocked\\b.txt";
+         b.window = b.list[0].size + 1;
+         b.chunkSize = b.bytes.size();
+         b.boxes = {std::to_string(os::NotAFolderError())};
+         return b;
+     }},
     {"LaterPathOutsideTheInstallation",
      [] {
          Body b = ThreeFiles();
