@@ -12,21 +12,28 @@ ObjectJob::ObjectJob(File* entry, bool first, std::unique_ptr<platform::StagedFi
 {
 }
 
+void ObjectJob::Open()
+{
+    openTried = true;
+    if (!IsSafeRelativePath(entry->path)) {
+        outcome = Outcome::Unsafe;
+        return;
+    }
+    file = std::make_unique<platform::StagedFile>();
+    if (!file->Create(output, error)) {
+        outcome = Outcome::CreateFailed;
+        return;
+    }
+    opened.store(true, std::memory_order_release);
+}
+
 void ObjectJob::Run()
 {
     try {
-        if (!first) {
-            if (!IsSafeRelativePath(entry->path)) {
-                outcome = Outcome::Unsafe;
-                return;
-            }
-            file = std::make_unique<platform::StagedFile>();
-            if (!file->Create(output, error)) {
-                outcome = Outcome::CreateFailed;
-                return;
-            }
-            opened.store(true, std::memory_order_release);
-        }
+        if (!openTried && !opened.load(std::memory_order_relaxed))
+            Open();
+        if (!opened.load(std::memory_order_relaxed))
+            return; // outcome says why
         outcome = Decode() ? Outcome::Decoded : Outcome::Redo;
     } catch (...) {
         // No exception leaves a decoder thread; the single pass meets the same trouble and says so.

@@ -50,6 +50,8 @@ public:
     // is the name it wrote to). Otherwise the job creates output itself.
     ObjectJob(File* entry, bool first, std::unique_ptr<platform::StagedFile> file, std::u16string output);
 
+    // Update thread, before the job is handed over: opens the output now rather than in Run.
+    void Open();
     // Decoder thread.
     void Run();
 
@@ -64,6 +66,7 @@ public:
     int error = 0;
     std::unique_ptr<platform::StagedFile> file; // the temporary output, until committed or dropped
     std::atomic<bool> opened;                   // file is created: the update thread may name it
+    bool openTried = false;                     // Open ran; outcome tells when it failed
     DecodePool::Ticket ticket;
 
 private:

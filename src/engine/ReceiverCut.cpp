@@ -225,15 +225,19 @@ const ObjectJob* FileReceiver::Head() const
 
 // The single pass names a file in the status once it has opened its output, at the end of the
 // object before, and says nothing of it when that fails but the box. Here the output is opened by
-// the file's job: until that is done, the status and the file bar stay with the file before.
+// the file's job, or here when its object is still arriving (a failure waits for its turn to be
+// judged): until that is done, the status and the file bar stay with the file before.
 void FileReceiver::OpenHead()
 {
     if (headOpen)
         return;
-    const File& next = *currentFile;
-    const ObjectJob* head = Head();
-    if (!next.path.empty() && (head == nullptr || !head->opened.load(std::memory_order_acquire)))
-        return;
+    if (!currentFile->path.empty()) {
+        if (job && job->entry == currentFile && pending.empty() && !job->openTried && !job->first)
+            job->Open();
+        const ObjectJob* head = Head();
+        if (head == nullptr || !head->opened.load(std::memory_order_acquire))
+            return;
+    }
     ShowHead();
 }
 
