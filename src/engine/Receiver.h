@@ -9,9 +9,10 @@
 //
 // With decoder threads, a body that carries many listed objects (a batch) is cut at the listed
 // sizes instead, and each complete object decodes, hashes and writes on a decoder thread; the
-// update thread judges the objects in list order, so the files, message boxes and their order are
-// those of the single pass. Anything unexpected in an object's bytes sends the rest of the
-// request back to the single pass, from that object on.
+// update thread judges the objects in list order, so the files, message boxes, statuses and their
+// order are those of the single pass. The objects keep the chunks they came in: anything
+// unexpected in an object (its bytes, its output, its write) sends the rest of the request back
+// to the single pass, from the chunk that object began in, so its box shows what it always showed.
 #include "Bzip2Stream.h"
 #include "Md5.h"
 #include "ObjectCutter.h"
