@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -448,7 +449,9 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
     return out;
 }
 
-Outcome Receive(const Body& body, unsigned decoders)
+// afterChunk sees what the window is to show after each chunk the receiver took.
+Outcome Receive(const Body& body, unsigned decoders,
+                const std::function<void(size_t end, const PendingStatus& shown)>& afterChunk = {})
 {
     // The installation is a folder of the tree, so that a file written outside it would show.
     TempTree tree(std::map<std::string, std::string>{{"inst/blocked", "a file where a folder is wanted"}});
@@ -482,6 +485,8 @@ Outcome Receive(const Body& body, unsigned decoders)
         const std::string chunk = body.bytes.substr(pos, end - pos);
         ok = receiver.WriteFileData(chunk.data(), chunk.size()) == chunk.size();
         pos = end;
+        if (ok && afterChunk)
+            afterChunk(end, rig.Report().Pending());
         if (!ok)
             break;
     }
@@ -544,5 +549,24 @@ INSTANTIATE_TEST_SUITE_P(Bodies, CutBodies, ::testing::Combine(::testing::Values
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "Decoders";
                          });
+
+TEST(CutBody, NamesTheFileStillArrivingOnceTheOneBeforeIsJudged)
+{
+    // The window holds the first object alone, so the two before the third are judged while it is
+    // cut: its status comes while its bytes still arrive, as the single pass shows it.
+    Body b = ThreeFiles(3000);
+    b.window = b.list[0].size + 1;
+    const size_t insideThird = ObjectStart(b, 2) + 1000;
+    b.cuts = {insideThird};
+    b.chunkSize = b.bytes.size();
+    std::map<unsigned, std::string> status;
+    for (unsigned decoders : {1u, 2u})
+        Receive(b, decoders, [&](size_t end, const PendingStatus& shown) {
+            if (end == insideThird)
+                status[decoders] = platform::ToUtf8(shown.statusText) + " " + std::to_string(shown.fileMax);
+        });
+    EXPECT_EQ(status[1], "Downloading dir\\c.bin " + std::to_string(b.list[2].size));
+    EXPECT_EQ(status[2], status[1]);
+}
 
 } // namespace
