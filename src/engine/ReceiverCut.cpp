@@ -246,7 +246,10 @@ void FileReceiver::ShowHead()
     headOpen = true;
     const File& next = *currentFile;
     if (!next.path.empty())
-        report.Pending().SetStatusText(StatusText(report.LangString(4), next.path)).SetFilePosition(0).SetFileMax(next.size);
+        report.Pending()
+            .SetStatusText(StatusText(report.LangString(4), next.path))
+            .SetFilePosition(0)
+            .SetFileMax(next.size);
 }
 
 // Compressed bytes received of the file the status names.
