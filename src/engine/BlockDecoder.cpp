@@ -11,8 +11,31 @@ struct BlockDecoder::Piece
     Bzip2Piece piece;
     std::string out;
     bool ok = false;
+    bool big = false; // decoded to more than kPieceOutputLimit: out is empty
     DecodePool::Ticket ticket;
 };
+
+namespace {
+
+// Decodes a stream and keeps its output unless that passes kPieceOutputLimit; false when it does
+// not decode.
+bool DecodeKept(const std::string& stream, std::string& kept, bool& big)
+{
+    kept.clear();
+    big = false;
+    const auto keep = [&](const char* data, size_t size) {
+        if (!big && kept.size() + size <= kPieceOutputLimit) {
+            kept.append(data, size);
+            return true;
+        }
+        big = true;
+        std::string().swap(kept);
+        return true;
+    };
+    return DecodeBzip2Stream(stream, keep) == Bzip2Decoded::Whole;
+}
+
+} // namespace
 
 BlockDecoder::BlockDecoder(DecodePool& pool, int64_t window) : pool(pool), window(window) {}
 
@@ -31,7 +54,7 @@ void BlockDecoder::Submit(Bzip2Piece found)
     pool.Submit(handed->ticket, [handed, level] {
         try {
             const std::string stream = Bzip2PieceStream(level, {&handed->piece}, handed->piece.crc);
-            handed->ok = DecodeBzip2Stream(stream, handed->out);
+            handed->ok = DecodeKept(stream, handed->out, handed->big);
         } catch (...) {
             handed->ok = false; // decoded again on the update thread, which reports what fails
         }
@@ -39,11 +62,13 @@ void BlockDecoder::Submit(Bzip2Piece found)
     pieces.push_back(std::move(piece));
 }
 
-int64_t BlockDecoder::Held() const
+int64_t BlockDecoder::Held()
 {
     int64_t held = 0;
-    for (const auto& piece : pieces)
+    for (const auto& piece : pieces) {
         held += static_cast<int64_t>(piece->piece.bytes.size());
+        held += static_cast<int64_t>(pool.Done(piece->ticket) ? piece->out.size() : kPieceOutputLimit);
+    }
     return held;
 }
 
@@ -59,9 +84,10 @@ BlockDecoder::State BlockDecoder::Add(const char* data, size_t size, const Outpu
     blocks.Add(data, size);
     Bzip2Piece found;
     while (blocks.Take(found)) {
-        // Compressed bytes wait for a decoder only while the window has room; decoded ones are
-        // written as soon as their turn comes.
-        while (!pieces.empty() && Held() + static_cast<int64_t>(found.bytes.size()) > window) {
+        // Compressed bytes wait for a decoder only while the window has room for them and for
+        // what they may decode to; decoded ones are written as soon as their turn comes.
+        const int64_t adding = static_cast<int64_t>(found.bytes.size() + kPieceOutputLimit);
+        while (!pieces.empty() && Held() + adding > window) {
             const size_t before = pieces.size();
             const State state = Drain(Mode::One, out);
             if (state != State::Going)
@@ -99,12 +125,12 @@ BlockDecoder::State BlockDecoder::Drain(Mode mode, const Output& out)
         if (!Ready(0, wait))
             return State::Going;
         size_t count = 1;
-        if (!pieces.front()->ok) {
+        Piece& head = *pieces.front();
+        std::vector<const Bzip2Piece*> stretch = {&head.piece};
+        if (!head.ok) {
             // A block cut at a marker met by chance: decoded again joined with the pieces after it,
             // one more at a time, until it decodes whole.
-            std::vector<const Bzip2Piece*> stretch = {&pieces.front()->piece};
             size_t bytes = stretch.front()->bytes.size();
-            std::string decoded;
             for (;;) {
                 if (count == pieces.size())
                     return last ? State::Damaged : State::Going;
@@ -115,19 +141,36 @@ BlockDecoder::State BlockDecoder::Drain(Mode mode, const Output& out)
                 ++count;
                 if (bytes > kLongestPiece)
                     return State::Damaged;
-                if (DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), stretch, stretch.front()->crc), decoded))
+                if (DecodeKept(Bzip2PieceStream(blocks.Level(), stretch, stretch.front()->crc), head.out, head.big))
                     break;
             }
-            pieces.front()->out = std::move(decoded);
         }
-        Piece& head = *pieces.front();
         combined = CombineBzip2Crc(combined, head.piece.crc);
-        if (!out(head.out.data(), head.out.size()))
-            return State::Stopped;
+        const State written = Write(stretch, head.out, head.big, out);
+        if (written != State::Going)
+            return written;
         for (size_t i = 0; i < count; ++i)
             pieces.pop_front();
         if (mode == Mode::One)
             return State::Going;
     }
     return State::Going;
+}
+
+// The decoded bytes of a stretch that decoded whole: those kept, or for a big one its stream decoded
+// again straight into the output.
+BlockDecoder::State BlockDecoder::Write(const std::vector<const Bzip2Piece*>& stretch, const std::string& kept,
+                                        bool big, const Output& out)
+{
+    if (!big)
+        return out(kept.data(), kept.size()) ? State::Going : State::Stopped;
+    switch (DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), stretch, stretch.front()->crc), out)) {
+    case Bzip2Decoded::Whole:
+        return State::Going;
+    case Bzip2Decoded::Stopped:
+        return State::Stopped;
+    case Bzip2Decoded::Failed:
+        break;
+    }
+    return State::Damaged; // it decoded once: only memory running out fails here
 }

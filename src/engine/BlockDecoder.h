@@ -3,7 +3,10 @@
 // arrive (Bzip2Blocks), decoded each on its own by the library, and handed to the output in
 // order. A piece that fails to decode (a marker pattern met by chance inside a block) is decoded
 // again together with the pieces after it, up to one that decoded; a stretch that still fails is
-// damage, as is a stream CRC that does not match the blocks'. Update thread.
+// damage, as is a stream CRC that does not match the blocks'. A decoder thread keeps at most
+// kPieceOutputLimit of a piece's output: a piece that decodes to more (long runs of one byte
+// decode to about 46 MB a block) is only checked there, and decoded again on the update thread
+// straight into the output when its turn comes. Update thread.
 #include "Bzip2Blocks.h"
 #include "DecodePool.h"
 
@@ -11,6 +14,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+// The decoded bytes of one piece a decoder thread holds for the in-order writer. An ordinary
+// block of the largest size, without long runs, decodes to 900 kB.
+constexpr size_t kPieceOutputLimit = 2 << 20;
 
 class BlockDecoder
 {
@@ -25,8 +34,8 @@ public:
         NoEnd,   // the bytes given do not end with the stream's end
     };
 
-    // window: the bytes its pieces may hold, compressed and decoded, before the update thread
-    // waits for the oldest.
+    // window: the bytes its pieces may hold, compressed and decoded (kPieceOutputLimit counted for
+    // each piece not decoded yet), before the update thread waits for the oldest.
     BlockDecoder(DecodePool& pool, int64_t window);
     ~BlockDecoder();
     BlockDecoder(const BlockDecoder&) = delete;
@@ -51,7 +60,8 @@ private:
     void Submit(Bzip2Piece piece);
     State Drain(Mode mode, const Output& out);
     bool Ready(size_t index, bool wait);
-    int64_t Held() const;
+    int64_t Held();
+    State Write(const std::vector<const Bzip2Piece*>& stretch, const std::string& kept, bool big, const Output& out);
 
     DecodePool& pool;
     Bzip2Blocks blocks;

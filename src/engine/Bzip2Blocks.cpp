@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -164,24 +165,38 @@ std::string Bzip2PieceStream(char level, const std::vector<const Bzip2Piece*>& p
 
 bool DecodeBzip2Stream(std::string_view stream, std::string& out)
 {
+    out.clear();
+    const auto append = [&out](const char* data, size_t size) {
+        out.append(data, size);
+        return true;
+    };
+    return DecodeBzip2Stream(stream, append) == Bzip2Decoded::Whole;
+}
+
+Bzip2Decoded DecodeBzip2Stream(std::string_view stream, const Bzip2Output& out)
+{
     bz_stream strm{};
     if (BZ2_bzDecompressInit(&strm, 0, 0) != BZ_OK)
-        return false;
+        return Bzip2Decoded::Failed;
     const auto end = [](bz_stream* s) { BZ2_bzDecompressEnd(s); };
     std::unique_ptr<bz_stream, decltype(end)> owner(&strm, end);
     strm.next_in = const_cast<char*>(stream.data());
     strm.avail_in = static_cast<unsigned>(stream.size());
-    out.clear();
+    std::vector<char> buffer(1 << 16);
     for (;;) {
-        const size_t have = out.size();
-        out.resize(have + (1 << 20));
-        strm.next_out = out.data() + have;
-        strm.avail_out = 1 << 20;
+        strm.next_out = buffer.data();
+        strm.avail_out = static_cast<unsigned>(buffer.size());
         const int code = BZ2_bzDecompress(&strm);
-        out.resize(out.size() - strm.avail_out);
+        const size_t produced = buffer.size() - strm.avail_out;
+        if (code != BZ_OK && code != BZ_STREAM_END)
+            return Bzip2Decoded::Failed;
+        if (code == BZ_STREAM_END && strm.avail_in != 0)
+            return Bzip2Decoded::Failed;
+        if (produced != 0 && !out(buffer.data(), produced))
+            return Bzip2Decoded::Stopped;
         if (code == BZ_STREAM_END)
-            return strm.avail_in == 0;
-        if (code != BZ_OK || (strm.avail_in == 0 && strm.avail_out != 0))
-            return false;
+            return Bzip2Decoded::Whole;
+        if (strm.avail_in == 0 && produced == 0)
+            return Bzip2Decoded::Failed; // the stream stops short of its end
     }
 }

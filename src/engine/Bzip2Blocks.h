@@ -7,6 +7,7 @@
 // the caller decodes it again joined with the pieces after it. Update thread.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,3 +61,14 @@ inline uint32_t CombineBzip2Crc(uint32_t combined, uint32_t block)
 
 // Decodes one complete stream; false unless it decodes and ends exactly (CRCs included).
 bool DecodeBzip2Stream(std::string_view stream, std::string& out);
+
+// The same, handing the output to out piece by piece as it is decoded: a block of long runs may
+// decode to about 46 MB. Output already given stays given when the stream fails later.
+enum class Bzip2Decoded
+{
+    Whole,   // decoded and ended exactly
+    Failed,  // does not decode
+    Stopped, // out refused
+};
+using Bzip2Output = std::function<bool(const char* data, size_t size)>;
+Bzip2Decoded DecodeBzip2Stream(std::string_view stream, const Bzip2Output& out);

@@ -28,7 +28,7 @@ bool ObjectCutter::Cuttable() const
     return !entry->path.empty() && entry->size > 0;
 }
 
-ObjectCutter::Event ObjectCutter::Take(const char* data, size_t size, size_t& taken, std::string& into)
+ObjectCutter::Event ObjectCutter::Take(const char* data, size_t size, size_t& taken)
 {
     const size_t wanted = static_cast<size_t>(entry->size - cut);
     taken = std::min(size, wanted);
@@ -38,7 +38,6 @@ ObjectCutter::Event ObjectCutter::Take(const char* data, size_t size, size_t& ta
             return Event::NotBzip2;
         }
     }
-    into.append(data, taken);
     cut += static_cast<int64_t>(taken);
     return cut == entry->size ? Event::Complete : Event::Taken;
 }

@@ -4,7 +4,6 @@
 // a reply that is not bzip2 there is the server's text. Update thread.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 struct File;
 
@@ -24,8 +23,8 @@ public:
     bool Cuttable() const;                // a listed entry with a known size
     int64_t Cut() const { return cut; }   // bytes of the current object taken so far
 
-    // Appends to into the bytes of data that belong to the current object; taken tells how many.
-    Event Take(const char* data, size_t size, size_t& taken, std::string& into);
+    // How many of the bytes of data belong to the current object (from the first on).
+    Event Take(const char* data, size_t size, size_t& taken);
     // After Complete: on to the next entry with a size.
     void Next();
 

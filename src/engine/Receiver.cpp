@@ -73,6 +73,7 @@ void FileReceiver::Begin(File* first, int64_t fetch)
     toFetch = fetch;
     received = 0;
     hashMismatch = false;
+    headOpen = true;
 }
 
 void FileReceiver::End()
@@ -208,17 +209,13 @@ FileReceiver::Settled FileReceiver::Settle(ObjectJob& done)
     case ObjectJob::Outcome::CreateFailed:
         ShowCreateError(done.output, done.first ? report.LangString(11) : u"", done.error);
         return Settled::Stop;
-    case ObjectJob::Outcome::TooLong:
-        ShowTooLong(*done.entry);
-        return Settled::Stop;
-    case ObjectJob::Outcome::WriteFailed:
-        ShowWriteFailed(done.written, done.chunk, done.error);
-        return Settled::Stop;
     case ObjectJob::Outcome::Redo:
-        return Settled::Redo;
+        return Settled::Redo; // the single pass opens it again, and names it once it did
     case ObjectJob::Outcome::Decoded:
         break;
     }
+    if (!headOpen)
+        ShowHead();
     return PutInPlace(*done.file, done.digest) ? Settled::Next : Settled::Stop;
 }
 

@@ -9,9 +9,10 @@
 //
 // With decoder threads, a body that carries many listed objects (a batch) is cut at the listed
 // sizes instead, and each complete object decodes, hashes and writes on a decoder thread; the
-// update thread judges the objects in list order, so the files, message boxes and their order are
-// those of the single pass. Anything unexpected in an object's bytes sends the rest of the
-// request back to the single pass, from that object on.
+// update thread judges the objects in list order, so the files, message boxes, statuses and their
+// order are those of the single pass. The objects keep the chunks they came in: anything
+// unexpected in an object (its bytes, its output, its write) sends the rest of the request back
+// to the single pass, from the chunk that object began in, so its box shows what it always showed.
 #include "Bzip2Stream.h"
 #include "Md5.h"
 #include "ObjectCutter.h"
@@ -25,6 +26,7 @@
 #include <string>
 
 class BlockDecoder;
+struct BodyChunk;
 class DecodePool;
 class ObjectJob;
 class RunReporter;
@@ -102,6 +104,7 @@ private:
     bool CreateOutput(platform::StagedFile& target, const std::u16string& output, const std::u16string& caption);
     bool WithinBounds();
     bool WriteOutput(const char* data, size_t size);
+    bool WriteDecoded(const char* data, size_t size);
     void StartObject();
     // The single pass over data from offset start; false when the request must stop. data is the
     // chunk as the transfer library gave it (a text reply or a decoder error shows all of it).
@@ -113,6 +116,11 @@ private:
     void HandOver();
     Settled SettleHead();
     Settled Settle(ObjectJob& job);
+    const ObjectJob* Head() const;
+    void OpenHead();
+    void ShowHead();
+    int64_t HeadIn() const;
+    bool OpenAfterBatch();
     size_t Resolve(Settled settled, const char* data, size_t size, size_t pos);
     bool Redo(const char* data, size_t size, size_t pos);
     bool OpenForSinglePass(File* entry, bool first);
@@ -139,14 +147,17 @@ private:
     bool cutting = false;    // this request's body is cut into objects
     bool splitting = false;  // this request's one object is split into its blocks
     bool singlePass = false; // the rest of this request goes through the single pass
+    bool stopped = false;    // a box stopped this request
     ObjectCutter cutter;
     std::unique_ptr<DecodePool> pool;
     std::unique_ptr<ObjectJob> job;             // the object being cut
     std::deque<std::unique_ptr<ObjectJob>> pending; // handed over, in list order
     std::unique_ptr<ObjectJob> redo;
+    std::shared_ptr<const BodyChunk> chunk; // the chunk being cut, once an object took bytes of it
+    bool headOpen = true; // the file after the one judged last is named in the status
     int64_t window = kDecodeWindow;
     int64_t inFlight = 0; // compressed bytes of job and pending
-    int64_t lastSize = 0; // of the object cut last, for the file bar after the list's end
+    int64_t lastSize = 0; // of the object judged last, for the file bar after the list's end
     std::unique_ptr<BlockDecoder> blocks; // the big object being split
     int64_t blockIn = 0;                  // its compressed bytes taken so far
 };

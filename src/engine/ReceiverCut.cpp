@@ -27,11 +27,15 @@ void FileReceiver::StartRequest(Body body)
 {
     DropJobs();
     singlePass = false;
+    stopped = false;
     const bool parallel = decoders > 1 && currentFile != nullptr && !currentFile->path.empty();
     cutting = parallel && body == Body::Objects;
     splitting = parallel && body == Body::OneObject && currentFile->size > 0;
     if (!cutting && !splitting)
         return;
+    // A repeated batch: the object the text reply came at makes its own output now.
+    if (cutting)
+        file.Discard();
     if (!pool)
         pool = std::make_unique<DecodePool>(decoders);
     cutter.Start(currentFile);
@@ -43,6 +47,8 @@ bool FileReceiver::FinishRequest()
         return FinishBlocks();
     if (!cutting || singlePass)
         return true;
+    if (stopped)
+        return false; // a box has told why; nothing more of this request is judged
     while (!pending.empty()) {
         const Settled settled = SettleHead();
         if (settled == Settled::Stop) {
@@ -52,12 +58,30 @@ bool FileReceiver::FinishRequest()
         if (settled == Settled::Redo)
             return Redo(nullptr, 0, 0);
     }
-    if (job && !job->bytes.empty()) {
+    if (job && !job->spans.empty()) {
         // The body ended inside an object: cut short, or the list gives more than the object's
         // size. The single pass tells which.
         redo = std::move(job);
         return Redo(nullptr, 0, 0);
     }
+    if (!headOpen && !OpenAfterBatch())
+        return false;
+    report.Pending().SetFilePosition(HeadIn());
+    report.Apply();
+    return true;
+}
+
+// The body's last object was judged: the single pass has opened the output of the next file
+// already, before the next request, and a file that cannot be created stops the run here.
+bool FileReceiver::OpenAfterBatch()
+{
+    const File& next = *currentFile;
+    if (!next.path.empty()) {
+        if (RefuseUnsafePath(next.path) || !CreateOutput(file, next.path, u""))
+            return false;
+        StartObject();
+    }
+    ShowHead();
     return true;
 }
 
@@ -65,7 +89,7 @@ bool FileReceiver::FinishRequest()
 // with it, as the single pass would have found. Otherwise the object stays open for the caller.
 bool FileReceiver::FinishBlocks()
 {
-    const auto out = [this](const char* decoded, size_t size) { return WriteOutput(decoded, size); };
+    const auto out = [this](const char* decoded, size_t size) { return WriteDecoded(decoded, size); };
     const BlockDecoder::State state = blocks->Finish(out);
     if (state == BlockDecoder::State::Stopped)
         return false;
@@ -78,6 +102,15 @@ bool FileReceiver::FinishBlocks()
     blocks.reset();
     lastSize = blockIn;
     return FinishFile();
+}
+
+// Decoded bytes of a block, written in the pieces the single pass writes at most.
+bool FileReceiver::WriteDecoded(const char* data, size_t size)
+{
+    for (size_t at = 0; at < size; at += kTransferBufferSize)
+        if (!WriteOutput(data + at, std::min(kTransferBufferSize, size - at)))
+            return false;
+    return true;
 }
 
 // A block that does not decode: the object is dropped with the single pass's box.
@@ -95,6 +128,7 @@ void FileReceiver::DropJobs()
     pending.clear();
     job.reset();
     redo.reset();
+    chunk.reset();
     inFlight = 0;
     blocks.reset();
 }
@@ -103,6 +137,7 @@ size_t FileReceiver::CutFileData(const char* data, size_t n)
 {
     // The first object of a list opens its file at once, as the single pass does.
     const bool firstChunk = received == 0;
+    chunk.reset(); // copied once an object takes bytes of it
     size_t pos = 0;
     while (pos < n) {
         if (!job) {
@@ -113,14 +148,20 @@ size_t FileReceiver::CutFileData(const char* data, size_t n)
                 if (settled != Settled::Next)
                     return Resolve(settled, data, n, pos);
             }
-            if (!NewJob(firstChunk && pos == 0))
+            if (!NewJob(firstChunk && pos == 0)) {
+                stopped = true;
                 return 0;
+            }
+            job->at = received + static_cast<int64_t>(pos);
         }
         size_t taken = 0;
-        const ObjectCutter::Event event = cutter.Take(data + pos, n - pos, taken, job->bytes);
-        pos += taken;
+        const ObjectCutter::Event event = cutter.Take(data + pos, n - pos, taken);
         if (event == ObjectCutter::Event::NotBzip2)
             return TextReply(data, n, pos);
+        if (!chunk)
+            chunk = std::make_shared<const BodyChunk>(BodyChunk{std::string(data, n), received});
+        job->spans.push_back({chunk, pos, taken});
+        pos += taken;
         if (event == ObjectCutter::Event::Complete)
             HandOver();
     }
@@ -144,21 +185,16 @@ bool FileReceiver::NewJob(bool first)
             return false;
     }
     job = std::make_unique<ObjectJob>(entry, first, std::move(target), output);
-    job->bytes.reserve(static_cast<size_t>(std::min<int64_t>(entry->size, 1 << 20))); // the list may claim more
     inFlight += entry->size;
     return true;
 }
 
 void FileReceiver::HandOver()
 {
-    lastSize = static_cast<int64_t>(job->bytes.size());
     ObjectJob* handed = job.get();
     pool->Submit(handed->ticket, [handed] { handed->Run(); });
     pending.push_back(std::move(job));
     cutter.Next();
-    const File& next = *cutter.Entry();
-    if (!next.path.empty())
-        report.Pending().SetStatusText(StatusText(report.LangString(4), next.path)).SetFilePosition(0).SetFileMax(next.size);
 }
 
 FileReceiver::Settled FileReceiver::SettleHead()
@@ -170,20 +206,75 @@ FileReceiver::Settled FileReceiver::SettleHead()
     const Settled settled = Settle(*done);
     if (settled == Settled::Redo)
         redo = std::move(done);
+    if (settled == Settled::Next) {
+        // The next file's status comes once this one is done, after any box it brought.
+        lastSize = done->entry->size;
+        headOpen = false;
+        OpenHead();
+    }
     return settled;
+}
+
+// The object of the file the status names (the oldest not judged yet), when it has begun.
+const ObjectJob* FileReceiver::Head() const
+{
+    if (!pending.empty())
+        return pending.front()->entry == currentFile ? pending.front().get() : nullptr;
+    return job && job->entry == currentFile ? job.get() : nullptr;
+}
+
+// The single pass names a file in the status once it has opened its output, at the end of the
+// object before, and says nothing of it when that fails but the box. Here the output is opened by
+// the file's job, or here when its object is still arriving (a failure waits for its turn to be
+// judged): until that is done, the status and the file bar stay with the file before.
+void FileReceiver::OpenHead()
+{
+    if (headOpen)
+        return;
+    if (!currentFile->path.empty()) {
+        if (job && job->entry == currentFile && pending.empty() && !job->openTried && !job->first)
+            job->Open();
+        const ObjectJob* head = Head();
+        if (head == nullptr || !head->opened.load(std::memory_order_acquire))
+            return;
+    }
+    ShowHead();
+}
+
+void FileReceiver::ShowHead()
+{
+    headOpen = true;
+    const File& next = *currentFile;
+    if (!next.path.empty())
+        report.Pending()
+            .SetStatusText(StatusText(report.LangString(4), next.path))
+            .SetFilePosition(0)
+            .SetFileMax(next.size);
+}
+
+// Compressed bytes received of the file the status names.
+int64_t FileReceiver::HeadIn() const
+{
+    if (!headOpen || currentFile->path.empty())
+        return lastSize;
+    const ObjectJob* head = Head();
+    if (head == nullptr)
+        return 0;
+    return head == job.get() ? cutter.Cut() : head->entry->size;
 }
 
 size_t FileReceiver::Resolve(Settled settled, const char* data, size_t n, size_t pos)
 {
     if (settled == Settled::Stop) {
         DropJobs();
+        stopped = true;
         return 0;
     }
     return Redo(data, n, pos) ? Accept(n) : 0;
 }
 
-// The single pass takes over from the object in redo: its bytes, those of every later object and
-// the rest of the chunk go through it, and so does the rest of the request.
+// The single pass takes over from the object in redo: the chunks from the one that object began
+// in go through it as they came, and so does the rest of the request.
 bool FileReceiver::Redo(const char* data, size_t n, size_t pos)
 {
     singlePass = true;
@@ -200,12 +291,45 @@ bool FileReceiver::Redo(const char* data, size_t n, size_t pos)
     for (auto& object : again)
         object->file.reset(); // their temporary files go before the single pass makes its own
 
-    bool ok = OpenForSinglePass(again.front()->entry, again.front()->first);
-    for (size_t i = 0; ok && i < again.size(); ++i) {
-        ok = Decode(again[i]->bytes.data(), again[i]->bytes.size(), 0);
-        again[i].reset();
+    struct Replay
+    {
+        const char* data;
+        size_t size, start;
+        int64_t at; // received before it
+    };
+    std::vector<Replay> chunks;
+    for (const auto& object : again)
+        for (const ObjectSpan& span : object->spans)
+            if (chunks.empty() || chunks.back().data != span.chunk->bytes.data())
+                chunks.push_back({span.chunk->bytes.data(), span.chunk->bytes.size(), chunks.empty() ? span.offset : 0,
+                                  span.chunk->start});
+    if (data != nullptr && (!chunk || chunks.empty() || chunks.back().data != chunk->bytes.data()))
+        chunks.push_back({data, n, pos, received});
+
+    const ObjectJob& from = *again.front();
+    bool ok = true;
+    if (from.first) {
+        // Its output was opened, and its status shown, when its first bytes came.
+        currentFile = from.entry;
+        file.Discard();
+        ok = CreateOutput(file, from.output, report.LangString(11));
+        if (ok)
+            StartObject();
+    } else {
+        ok = OpenForSinglePass(from.entry, false);
     }
-    return ok && (data == nullptr || Decode(data, n, pos));
+    const int64_t receivedNow = received;
+    for (size_t i = 0; ok && i < chunks.size(); ++i) {
+        const Replay& replay = chunks[i];
+        received = replay.at; // a text reply counts the bytes before it within its chunk
+        ok = Decode(replay.data, replay.size, replay.start);
+        // The chunk being received shows its bars when it is accepted.
+        if (ok && (data == nullptr || i + 1 < chunks.size()))
+            report.TransferProgress(replay.at + static_cast<int64_t>(replay.size), toFetch, stream.TotalIn());
+    }
+    if (ok)
+        received = receivedNow;
+    return ok;
 }
 
 // The state the single pass has at the start of entry's object.
@@ -215,6 +339,7 @@ bool FileReceiver::OpenForSinglePass(File* entry, bool first)
     file.Discard();
     if (entry->path.empty()) {
         stream.End(); // after the last object: anything more meets the ended stream
+        headOpen = true;
         return true;
     }
     if (first)
@@ -222,6 +347,8 @@ bool FileReceiver::OpenForSinglePass(File* entry, bool first)
     if (RefuseUnsafePath(entry->path) || !CreateOutput(file, entry->path, u""))
         return false;
     StartObject();
+    if (!headOpen)
+        ShowHead();
     return true;
 }
 
@@ -239,8 +366,9 @@ size_t FileReceiver::LeaveCutting(const char* data, size_t n, size_t pos, bool f
     return Accept(n);
 }
 
-// The server's text where an object should begin: every object before it is judged first, as the
-// single pass would have done, and the text is kept for the caller.
+// The server's text where an object should begin: every object before it is judged first, then
+// the single pass opens that object's output, as it would have at the end of the one before, and
+// finds the text itself.
 size_t FileReceiver::TextReply(const char* data, size_t n, size_t pos)
 {
     while (!pending.empty()) {
@@ -248,23 +376,20 @@ size_t FileReceiver::TextReply(const char* data, size_t n, size_t pos)
         if (settled != Settled::Next)
             return Resolve(settled, data, n, pos);
     }
-    currentFile = cutter.Entry();
-    job.reset();
-    inFlight = 0;
-    lastBzResult = Bzip2Stream::Result::NotBzip2;
-    serverMessage = platform::FromAnsi(std::string_view(data, n));
-    received += static_cast<int64_t>(pos);
-    return 0;
+    redo = std::move(job);
+    return Redo(data, n, pos) ? Accept(n) : 0;
 }
 
 size_t FileReceiver::Accept(size_t n)
 {
     received += static_cast<int64_t>(n);
     int64_t fileIn = stream.TotalIn();
-    if (cutting && !singlePass)
-        fileIn = cutter.Cut() == 0 && cutter.Entry()->path.empty() ? lastSize : cutter.Cut();
-    else if (splitting && !singlePass)
+    if (cutting && !singlePass) {
+        OpenHead();
+        fileIn = HeadIn();
+    } else if (splitting && !singlePass) {
         fileIn = blocks ? blockIn : currentFile->path.empty() ? lastSize : 0;
+    }
     report.TransferProgress(received, toFetch, fileIn);
     return n;
 }
@@ -277,10 +402,9 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
         return 0;
     if (!blocks) {
         size_t taken = 0;
-        std::string header;
         ObjectCutter probe;
         probe.Start(currentFile);
-        if (n < 4 || probe.Take(data, 4, taken, header) == ObjectCutter::Event::NotBzip2) {
+        if (n < 4 || probe.Take(data, 4, taken) == ObjectCutter::Event::NotBzip2) {
             // Not a stream that can be split from here (the server's text, say): the single pass
             // has all of it.
             singlePass = true;
@@ -290,7 +414,7 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
         blockIn = 0;
     }
     const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), currentFile->size - blockIn));
-    const auto out = [this](const char* decoded, size_t size) { return WriteOutput(decoded, size); };
+    const auto out = [this](const char* decoded, size_t size) { return WriteDecoded(decoded, size); };
     BlockDecoder::State state = blocks->Add(data, take, out);
     blockIn += static_cast<int64_t>(take);
     if (state == BlockDecoder::State::Going && blockIn == currentFile->size)
@@ -324,7 +448,7 @@ bool FileReceiver::WhileWaiting()
 {
     if (!splitting || singlePass || !blocks)
         return true;
-    const auto out = [this](const char* decoded, size_t size) { return WriteOutput(decoded, size); };
+    const auto out = [this](const char* decoded, size_t size) { return WriteDecoded(decoded, size); };
     const BlockDecoder::State state = blocks->Flush(out);
     if (state == BlockDecoder::State::Going)
         return true;

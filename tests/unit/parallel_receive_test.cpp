@@ -8,11 +8,13 @@
 #include "support/os/ErrorCodes.h"
 
 #include "Receiver.h"
+#include "Reporter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -131,6 +133,95 @@ const Case kCases[] = {
          b.bytes = "Missing a.bin.bz2";
          return b;
      }},
+    {"TextReplyWhereAFileThatCannotBeCreatedBegins",
+     [] {
+         // The single pass opens the output of the next file when the one before ends.
+         Body b = ThreeFiles();
+         b.list[2].path = u"blocked\\c.bin";
+         b.bytes.resize(ObjectStart(b, 2));
+         b.bytes += "Missing blocked/c.bin.bz2";
+         b.boxes = {std::to_string(os::NotAFolderError())};
+         return b;
+     }},
+    {"TextReplyWhereAPathOutsideTheInstallationBegins",
+     [] {
+         Body b = ThreeFiles();
+         b.list[1].path = u"..\\escaped.txt";
+         b.bytes.resize(ObjectStart(b, 1));
+         b.bytes += "Missing ../escaped.txt.bz2";
+         b.boxes = {"Unable to download..."};
+         return b;
+     }},
+    {"TextReplyAfterTwoBytesOfAHeaderInTheChunkBefore",
+     [] {
+         Body b = ThreeFiles();
+         b.bytes.resize(ObjectStart(b, 2));
+         b.bytes += "BZ: no such object";
+         b.cuts = {ObjectStart(b, 2) + 2};
+         return b;
+     }},
+    {"TextReplyInsideTheListedSizeOfAnObject",
+     [] {
+         // The first object ends where its stream ends; the rest of its listed size is text.
+         Body b = ThreeFiles();
+         b.bytes.resize(ObjectStart(b, 1));
+         b.bytes += "Missing dir/b.txt.bz2 and more";
+         b.list[0].size += 10;
+         return b;
+     }},
+    {"CorruptBlockInSmallChunks",
+     [] {
+         Body b = ThreeFiles();
+         std::string c = Bzip2(MostlyLetters(90000, 3));
+         for (size_t i = 1000; i < 1010; ++i)
+             c[i] = static_cast<char>(~c[i]);
+         b.bytes = b.bytes.substr(0, ObjectStart(b, 2)) + c;
+         b.chunkSize = 700;
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"MiddleObjectLongerThanListed",
+     [] {
+         Body b = ThreeFiles();
+         b.list[1].size -= 5;
+         b.list[2].size += 5;
+         return b;
+     }},
+    {"LastObjectLongerThanListed",
+     [] {
+         Body b = ThreeFiles();
+         b.list[2].size -= 10;
+         b.cuts = {ObjectStart(b, 2) + static_cast<size_t>(b.list[2].size)};
+         return b;
+     }},
+    {"ObjectLongerThanListedByItsEndMarkerDecodesTooLong",
+     [] {
+         // Its block lies within the listed size, so its output comes before the size is passed.
+         Body b = ThreeFiles();
+         b.list[0].size -= 10;
+         b.list[1].size += 10;
+         b.list[0].length = 1000;
+         b.boxes = {"Unable to download..."};
+         return b;
+     }},
+    {"ObjectLongerThanListedByPartOfItsBlock",
+     [] {
+         // The size is passed before the block decodes: refused without a box.
+         Body b = ThreeFiles();
+         b.list[0].size -= 200;
+         b.list[1].size += 200;
+         b.list[0].length = 1000;
+         return b;
+     }},
+    {"DigestMismatchOfTheFirstAndTheLastFile",
+     [] {
+         Body b = ThreeFiles();
+         b.list[0].hash[0] ^= 1;
+         b.list[2].hash[0] ^= 1;
+         b.chunkSize = b.bytes.size();
+         b.boxes = {"a.bin", "dir\\c.bin"};
+         return b;
+     }},
     {"CorruptBlockInTheMiddle",
      [] {
          Body b = ThreeFiles();
@@ -187,6 +278,17 @@ const Case kCases[] = {
      [] {
          Body b = ThreeFiles();
          b.list[1].path = u"blocked\\b.txt"; // "blocked" is a file
+         b.boxes = {std::to_string(os::NotAFolderError())};
+         return b;
+     }},
+    {"LaterFileCannotBeCreatedWhileTheBodyArrives",
+     [] {
+         // Judged while the body still comes (the window is full): one box, and the request ends
+         // with it.
+         Body b = ThreeFiles();
+         b.list[1].path = u"blocked\\b.txt";
+         b.window = b.list[0].size + 1;
+         b.chunkSize = b.bytes.size();
          b.boxes = {std::to_string(os::NotAFolderError())};
          return b;
      }},
@@ -275,6 +377,18 @@ const Case kCases[] = {
          b.bytes += Bzip2("next");
          return b;
      }},
+    {"BigObjectWithABlockOfLongRuns",
+     [] {
+         // One block of a byte repeated decodes to about 46 MB; a decoder thread may not hold it.
+         Body b;
+         b.kind = FileReceiver::Body::OneObject;
+         const std::string content = std::string(47 << 20, '\0') + MostlyLetters(300000, 18);
+         b.bytes = Bzip2Compress(content, 9);
+         b.list = {EntryFor(u"runs.bin", content, static_cast<int64_t>(b.bytes.size())),
+                   EntryFor(u"dir\\next.txt", "next")};
+         b.chunkSize = 4096;
+         return b;
+     }},
     {"TextReplyForABigObject",
      [] {
          Body b = BigObject(MostlyLetters(450000, 14));
@@ -289,11 +403,32 @@ const Case kCases[] = {
      }},
 };
 
+// Every box with the status line the run had set when it came up, so that a status that comes
+// too early or too late shows beside the box.
+class BoxLog : public platform::IMessageSink
+{
+public:
+    explicit BoxLog(RunReporter& report) : report(report) { platform::SetMessageSink(this); }
+    ~BoxLog() override { platform::SetMessageSink(nullptr); }
+    void Show(const std::u16string& text, const std::u16string& caption, platform::MsgIcon) override
+    {
+        boxes.push_back(platform::ToUtf8(caption) + " | " + platform::ToUtf8(text) + " | status " +
+                        platform::ToUtf8(report.Pending().statusText));
+    }
+
+    RunReporter& report;
+    std::vector<std::string> boxes;
+};
+
 struct Outcome
 {
     bool finished = false;
     std::map<std::string, std::string> files;
-    std::vector<std::string> messages; // caption | text (a decoder error's text is the raw chunk)
+    std::vector<std::string> messages; // caption | text | status line
+    std::string status;                // as the window will show it next
+    // The bars and the transfer line, compared where the run goes on, as received is.
+    std::string transfer;
+    int64_t filePosition = 0, fileMax = 0, totalPosition = 0;
     ptrdiff_t index = 0;
     bool notBzip2 = false, endedAtEnd = false, endedClean = false, mismatch = false;
     int64_t received = 0; // compared where the run goes on: a stopped one ends with its box
@@ -304,15 +439,19 @@ struct Outcome
 std::ostream& operator<<(std::ostream& out, const Outcome& o)
 {
     out << "finished " << o.finished << ", index " << o.index << ", notBzip2 " << o.notBzip2 << ", ended "
-        << o.endedAtEnd << "/" << o.endedClean << ", mismatch " << o.mismatch << ", received " << o.received << "\n";
+        << o.endedAtEnd << "/" << o.endedClean << ", mismatch " << o.mismatch << ", received " << o.received << "\n"
+        << "  status " << o.status << ", transfer " << o.transfer << ", file bar " << o.filePosition << "/"
+        << o.fileMax << ", total bar " << o.totalPosition << "\n";
     for (const auto& [path, content] : o.files)
         out << "  file " << path << " (" << content.size() << " bytes)\n";
     for (const std::string& m : o.messages)
-        out << "  box " << m.substr(0, 80) << "\n";
+        out << "  box " << (m.size() > 160 ? m.substr(0, 80) + " ... " + m.substr(m.size() - 60) : m) << "\n";
     return out;
 }
 
-Outcome Receive(const Body& body, unsigned decoders)
+// afterChunk sees what the window is to show after each chunk the receiver took.
+Outcome Receive(const Body& body, unsigned decoders,
+                const std::function<void(size_t end, const PendingStatus& shown)>& afterChunk = {})
 {
     // The installation is a folder of the tree, so that a file written outside it would show.
     TempTree tree(std::map<std::string, std::string>{{"inst/blocked", "a file where a folder is wanted"}});
@@ -320,6 +459,7 @@ Outcome Receive(const Body& body, unsigned decoders)
     ScopedCurrentDir cwd(tree.Path() / "inst");
     EngineRig rig;
     FileReceiver& receiver = rig.Receiver();
+    BoxLog boxes(rig.Report());
     receiver.SetDecoders(decoders, body.window);
     std::vector<File> list = body.list;
     list.push_back(File());
@@ -345,6 +485,8 @@ Outcome Receive(const Body& body, unsigned decoders)
         const std::string chunk = body.bytes.substr(pos, end - pos);
         ok = receiver.WriteFileData(chunk.data(), chunk.size()) == chunk.size();
         pos = end;
+        if (ok && afterChunk)
+            afterChunk(end, rig.Report().Pending());
         if (!ok)
             break;
     }
@@ -359,10 +501,23 @@ Outcome Receive(const Body& body, unsigned decoders)
     o.mismatch = receiver.HashMismatch();
     if (o.finished || o.notBzip2)
         o.received = receiver.Received();
+    const PendingStatus& shown = rig.Report().Pending();
+    o.status = platform::ToUtf8(shown.statusText);
+    if (o.finished) {
+        o.transfer = platform::ToUtf8(shown.transferText);
+        o.filePosition = shown.filePosition;
+        o.fileMax = shown.fileMax;
+        o.totalPosition = shown.totalPosition;
+    }
     receiver.End();
 
-    for (const auto& m : rig.messages.Messages())
-        o.messages.push_back(m.caption + " | " + (m.caption.rfind("BZ_Error", 0) == 0 ? "" : m.text));
+    // A decoder error's box shows the chunk it was found in. Where one big object is split into its
+    // blocks, the damage is found in its blocks rather than in the chunk the decoder would be at.
+    for (std::string m : boxes.boxes) {
+        if (body.kind == FileReceiver::Body::OneObject && m.rfind("BZ_Error", 0) == 0)
+            m = m.substr(0, m.find(" | ")) + m.substr(m.rfind(" | "));
+        o.messages.push_back(m);
+    }
     for (const auto& e : fs::recursive_directory_iterator(tree.Path()))
         if (e.is_regular_file() && !e.is_symlink()) {
             const std::string name = fs::relative(e.path(), tree.Path()).generic_string();
@@ -394,5 +549,24 @@ INSTANTIATE_TEST_SUITE_P(Bodies, CutBodies, ::testing::Combine(::testing::Values
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "Decoders";
                          });
+
+TEST(CutBody, NamesTheFileStillArrivingOnceTheOneBeforeIsJudged)
+{
+    // The window holds the first object alone, so the two before the third are judged while it is
+    // cut: its status comes while its bytes still arrive, as the single pass shows it.
+    Body b = ThreeFiles(3000);
+    b.window = b.list[0].size + 1;
+    const size_t insideThird = ObjectStart(b, 2) + 1000;
+    b.cuts = {insideThird};
+    b.chunkSize = b.bytes.size();
+    std::map<unsigned, std::string> status;
+    for (unsigned decoders : {1u, 2u})
+        Receive(b, decoders, [&](size_t end, const PendingStatus& shown) {
+            if (end == insideThird)
+                status[decoders] = platform::ToUtf8(shown.statusText) + " " + std::to_string(shown.fileMax);
+        });
+    EXPECT_EQ(status[1], "Downloading dir\\c.bin " + std::to_string(b.list[2].size));
+    EXPECT_EQ(status[2], status[1]);
+}
 
 } // namespace
