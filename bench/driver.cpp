@@ -275,7 +275,7 @@ int Run(const std::vector<std::string>& a, CountingSink& sink)
     if (quick)
         window.saved = kPublishedTimestamp;
     DownloadSettings settings = window.Settings(a.at(0), !quick);
-    // DECODERS=0 measures decoding on every core, which runs are not given yet.
+    // DECODERS=1 measures the single pass against the default, decoding on every core.
     if (const char* decoders = std::getenv("DECODERS"))
         settings.decoders = static_cast<unsigned>(std::stoul(decoders));
     TDownloaderThread thread(true, settings, &window.saved);

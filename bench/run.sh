@@ -11,7 +11,7 @@
 #   7. the launcher's window under Xvfb against the engine alone on the same installs: fresh
 #      install of 4 and of 5, start-up quick run and full check of the 100,000 files of 2 (nothing
 #      to fetch); the window's start-up to a mapped window; the peak memory of its process tree
-#   8. decoding on every core (DECODERS=0) against the single pass the launcher uses: the object
+#   8. decoding on every core (DECODERS=0, the launcher's way) against the single pass: the object
 #      of 4 (also against curl | lbzip2 -d -n<cores> | tee | md5sum), the batches of 5, and a fresh
 #      install of a game of about 1 GiB (three large files, 4,000 of 1-256 KiB); then one run of
 #      each under /usr/bin/time (wall, processor time, peak memory) and the object and the game

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include <sched.h>
+
 namespace platform {
 
 int64_t QueryPerformanceCounter()
@@ -18,6 +20,10 @@ int64_t QueryPerformanceFrequency()
 
 unsigned ProcessorCount()
 {
+    // The processors this process may run on: more threads than those only take turns.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
     unsigned n = std::thread::hardware_concurrency();
     return n ? n : 1;
 }
