@@ -72,6 +72,14 @@ int64_t BlockDecoder::Held()
     return held;
 }
 
+int64_t BlockDecoder::Unwritten() const
+{
+    if (!pieces.empty())
+        return pieces.front()->piece.start;
+    const int64_t start = blocks.PieceStart();
+    return start < 0 ? 32 : start; // in the header: the first block is the one not written
+}
+
 bool BlockDecoder::Ready(size_t index, bool wait)
 {
     if (wait)
@@ -145,10 +153,11 @@ BlockDecoder::State BlockDecoder::Drain(Mode mode, const Output& out)
                     break;
             }
         }
-        combined = CombineBzip2Crc(combined, head.piece.crc);
         const State written = Write(stretch, head.out, head.big, out);
         if (written != State::Going)
             return written;
+        combined = CombineBzip2Crc(combined, head.piece.crc);
+        headGiven = 0;
         for (size_t i = 0; i < count; ++i)
             pieces.pop_front();
         if (mode == Mode::One)
@@ -164,7 +173,14 @@ BlockDecoder::State BlockDecoder::Write(const std::vector<const Bzip2Piece*>& st
 {
     if (!big)
         return out(kept.data(), kept.size()) ? State::Going : State::Stopped;
-    switch (DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), stretch, stretch.front()->crc), out)) {
+    headGiven = 0;
+    const auto counted = [this, &out](const char* data, size_t size) {
+        if (!out(data, size))
+            return false;
+        headGiven += static_cast<int64_t>(size);
+        return true;
+    };
+    switch (DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), stretch, stretch.front()->crc), counted)) {
     case Bzip2Decoded::Whole:
         return State::Going;
     case Bzip2Decoded::Stopped:

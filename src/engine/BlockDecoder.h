@@ -49,6 +49,12 @@ public:
     // given out when the stream does not end there.
     State Finish(const Output& out);
 
+    // The bit of the stream where the first block not given out yet starts.
+    int64_t Unwritten() const;
+    char Level() const { return blocks.Level(); }
+    uint32_t Combined() const { return combined; } // the stream CRC of the blocks given out
+    int64_t HeadGiven() const { return headGiven; } // bytes given out of the first block not written
+
 private:
     struct Piece;
     enum class Mode
@@ -68,4 +74,5 @@ private:
     int64_t window;
     std::deque<std::unique_ptr<Piece>> pieces;
     uint32_t combined = 0;
+    int64_t headGiven = 0;
 };

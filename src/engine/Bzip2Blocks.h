@@ -18,6 +18,7 @@ struct Bzip2Piece
     std::string bytes;  // from the byte holding the first bit
     int firstBit = 0;   // 0..7, counted from the most significant bit of bytes[0]
     int64_t bits = 0;   // length in bits, marker included
+    int64_t start = 0;  // bit of the stream where it starts
     uint32_t crc = 0;   // the block CRC its header gives (when it is a real block)
 };
 
@@ -33,6 +34,7 @@ public:
     bool Take(Bzip2Piece& piece);
 
     size_t Holding() const { return held.size(); } // bytes kept of the piece not yet ended
+    int64_t PieceStart() const { return pieceStart; } // bit where that piece starts; -1 in the header
     char Level() const { return level; }        // the header's block size digit ('1'..'9')
     uint32_t StreamCrc() const { return streamCrc; } // after Finish
 
@@ -41,8 +43,8 @@ private:
 
     int64_t consumed = 0;    // bytes seen
     uint64_t window = 0;     // the last 64 bits seen
-    int64_t pieceStart = -1; // bit where the current piece starts; -1 before the first marker
-    std::string held;        // bytes from the one holding pieceStart (or all, before it)
+    int64_t pieceStart = -1; // bit where the current piece starts; -1 in the stream header
+    std::string held;        // bytes from the one holding pieceStart (all, in the header)
     int64_t heldBase = 0;    // stream offset of held[0]
     std::vector<Bzip2Piece> ready;
     size_t readyFirst = 0;
@@ -52,6 +54,12 @@ private:
 
 // A complete stream of the given pieces, joined in order, with an end marker and crc after them.
 std::string Bzip2PieceStream(char level, const std::vector<const Bzip2Piece*>& pieces, uint32_t crc);
+
+// What brings a new decoder to bit `bit` of a stream, given the byte holding it and the stream CRC
+// of the blocks before: a stream header, a small block of that CRC whose output is the caller's to
+// throw away, and the bits of that byte from `bit` on. The stream then goes on from the byte after
+// it (from that byte itself when bit % 8 is 0), and its stream CRC holds as it did.
+std::string Bzip2Primer(char level, int64_t bit, char byte, uint32_t combined);
 
 // The stream CRC bzip2 makes of its blocks' CRCs, one more block.
 inline uint32_t CombineBzip2Crc(uint32_t combined, uint32_t block)

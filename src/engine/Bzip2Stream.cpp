@@ -77,3 +77,9 @@ int64_t Bzip2Stream::TotalIn() const
 {
     return static_cast<int64_t>((static_cast<uint64_t>(state->strm.total_in_hi32) << 32) | state->strm.total_in_lo32);
 }
+
+void Bzip2Stream::CountFrom(int64_t count)
+{
+    state->strm.total_in_lo32 = static_cast<unsigned>(static_cast<uint64_t>(count) & 0xFFFFFFFFu);
+    state->strm.total_in_hi32 = static_cast<unsigned>(static_cast<uint64_t>(count) >> 32);
+}

@@ -35,6 +35,8 @@ public:
     int Code() const { return code; }
     // Compressed bytes this stream took since Start; an ended stream keeps its count.
     int64_t TotalIn() const;
+    // Counts from here on as if count compressed bytes had been taken before.
+    void CountFrom(int64_t count);
 
 private:
     struct State;

@@ -13,6 +13,7 @@
 // order are those of the single pass. The objects keep the chunks they came in: anything
 // unexpected in an object (its bytes, its output, its write) sends the rest of the request back
 // to the single pass, from the chunk that object began in, so its box shows what it always showed.
+#include "BlockDecoder.h"
 #include "Bzip2Stream.h"
 #include "Md5.h"
 #include "ObjectCutter.h"
@@ -25,7 +26,6 @@
 #include <memory>
 #include <string>
 
-class BlockDecoder;
 struct BodyChunk;
 class DecodePool;
 class ObjectJob;
@@ -130,7 +130,10 @@ private:
     void DropJobs();
     size_t SplitFileData(const char* data, size_t size);
     bool FinishBlocks();
-    void BlocksDamaged(const std::u16string& text);
+    void DropBlocks();
+    void TrimBlockChunks();
+    bool ReplayBlocks(BlockDecoder::State state);
+    BlockDecoder::Output BlockOutput();
 
     RunReporter& report;
     platform::StagedFile file;
@@ -160,4 +163,16 @@ private:
     int64_t lastSize = 0; // of the object judged last, for the file bar after the list's end
     std::unique_ptr<BlockDecoder> blocks; // the big object being split
     int64_t blockIn = 0;                  // its compressed bytes taken so far
+    // The chunks its blocks not written yet came in, whole, for the single pass to take over.
+    struct KeptChunk
+    {
+        std::string bytes;
+        int64_t at = 0; // bytes of the object before it
+        // Before it: received, and the bars and texts the window was to show.
+        int64_t receivedBefore = 0;
+        int64_t filePosition = 0, totalPosition = 0;
+        std::u16string transferText, speedText;
+    };
+    std::deque<KeptChunk> blockChunks;
+    bool replayBlocks = false; // the output refused blocks for the single pass to take over
 };

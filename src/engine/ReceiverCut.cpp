@@ -2,6 +2,7 @@
 // on decoder threads, judged on the update thread in list order.
 #include "Receiver.h"
 
+#include "Assert.h"
 #include "BlockDecoder.h"
 #include "DecodePool.h"
 #include "ObjectJob.h"
@@ -14,6 +15,12 @@
 
 #include <algorithm>
 #include <vector>
+
+namespace {
+
+constexpr char kUnit[] = "Units\\DownloaderThread";
+
+} // namespace
 
 void FileReceiver::SetDecoders(unsigned count, int64_t windowBytes)
 {
@@ -89,22 +96,28 @@ bool FileReceiver::OpenAfterBatch()
 // with it, as the single pass would have found. Otherwise the object stays open for the caller.
 bool FileReceiver::FinishBlocks()
 {
-    const auto out = [this](const char* decoded, size_t size) { return WriteDecoded(decoded, size); };
+    const BlockDecoder::Output out = BlockOutput();
     const BlockDecoder::State state = blocks->Finish(out);
-    if (state == BlockDecoder::State::Stopped)
-        return false;
-    if (state == BlockDecoder::State::Damaged) {
-        BlocksDamaged(u"");
-        return false;
-    }
-    if (state == BlockDecoder::State::NoEnd)
-        return true; // cut short: the caller finds the object unfinished
-    blocks.reset();
+    if (state != BlockDecoder::State::Going)
+        return ReplayBlocks(state);
+    DropBlocks();
     lastSize = blockIn;
     return FinishFile();
 }
 
-// Decoded bytes of a block, written in the pieces the single pass writes at most.
+// Decoded bytes of the blocks, written in the pieces the single pass writes at most. Output that
+// passes the listed length is left to the single pass, which refuses it in the chunk it always did.
+BlockDecoder::Output FileReceiver::BlockOutput()
+{
+    return [this](const char* data, size_t size) {
+        if (currentFile->length >= 0 && produced + static_cast<int64_t>(size) > currentFile->length) {
+            replayBlocks = true;
+            return false;
+        }
+        return WriteDecoded(data, size);
+    };
+}
+
 bool FileReceiver::WriteDecoded(const char* data, size_t size)
 {
     for (size_t at = 0; at < size; at += kTransferBufferSize)
@@ -113,12 +126,68 @@ bool FileReceiver::WriteDecoded(const char* data, size_t size)
     return true;
 }
 
-// A block that does not decode: the object is dropped with the single pass's box.
-void FileReceiver::BlocksDamaged(const std::u16string& text)
+void FileReceiver::DropBlocks()
 {
     blocks.reset();
-    file.Discard();
-    platform::ShowMessage(text, u"BZ_Error: -4", platform::MsgIcon::None);
+    blockChunks.clear();
+}
+
+// Drops the chunks that hold nothing of the blocks not written yet.
+void FileReceiver::TrimBlockChunks()
+{
+    const int64_t firstByte = blocks->Unwritten() / 8;
+    while (!blockChunks.empty() &&
+           blockChunks.front().at + static_cast<int64_t>(blockChunks.front().bytes.size()) <= firstByte)
+        blockChunks.pop_front();
+}
+
+// Anything but a clean decode of the blocks (a damaged one, no end where the listed size ends):
+// the single pass takes the object over from its first block not written yet, on the chunks it
+// came in, so that it finds what it always found, in the chunk it always found it in, and goes
+// on with the rest of the request. A primer brings a new decoder to that block. False when the
+// request stops (a box told why, unless the object went on past its listed size).
+bool FileReceiver::ReplayBlocks(BlockDecoder::State state)
+{
+    if (state == BlockDecoder::State::Stopped && !replayBlocks) {
+        DropBlocks(); // the output refused, and a box said why
+        return false;
+    }
+    replayBlocks = false;
+    produced -= blocks->HeadGiven();
+    TrimBlockChunks();
+    const int64_t bit = blocks->Unwritten();
+    const std::deque<KeptChunk> chunks = std::move(blockChunks);
+    const char byte = chunks.front().bytes[static_cast<size_t>(bit / 8 - chunks.front().at)];
+    const std::string primer = Bzip2Primer(blocks->Level(), bit, byte, blocks->Combined());
+    DropBlocks();
+    singlePass = true;
+    UNIT_ASSERT(stream.Start(), kUnit, __LINE__);
+    std::string scratch(kTransferBufferSize, '\0');
+    stream.SetInput(primer.data(), primer.size());
+    size_t made = 0;
+    do // the primer's own block decodes to bytes of no file
+        UNIT_ASSERT(stream.Decode(scratch.data(), scratch.size(), made) == Bzip2Stream::Result::Ok, kUnit, __LINE__);
+    while (made != 0 || stream.InputLeft() != 0);
+    const int64_t from = bit / 8 + (bit % 8 != 0 ? 1 : 0);
+    stream.CountFrom(from);
+
+    for (const KeptChunk& c : chunks) {
+        const int64_t skip = std::max<int64_t>(0, from - c.at);
+        if (Decode(c.bytes.data(), c.bytes.size(), static_cast<size_t>(skip)))
+            continue;
+        if (!NotBzip2()) {
+            // The single pass stopped at this chunk: the bars stay where the one before left them.
+            received = c.receivedBefore;
+            report.Pending()
+                .SetFilePosition(c.filePosition)
+                .SetTotalPosition(c.totalPosition)
+                .SetTransferText(c.transferText)
+                .SetSpeedText(c.speedText);
+            report.Apply();
+        }
+        return false;
+    }
+    return true;
 }
 
 void FileReceiver::DropJobs()
@@ -130,7 +199,7 @@ void FileReceiver::DropJobs()
     redo.reset();
     chunk.reset();
     inFlight = 0;
-    blocks.reset();
+    DropBlocks();
 }
 
 size_t FileReceiver::CutFileData(const char* data, size_t n)
@@ -412,27 +481,22 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
         }
         blocks = std::make_unique<BlockDecoder>(*pool, window);
         blockIn = 0;
+        blockChunks.clear();
     }
+    const PendingStatus& shown = report.Pending();
+    blockChunks.push_back({std::string(data, n), blockIn, received, shown.filePosition, shown.totalPosition,
+                           shown.transferText, shown.speedText});
     const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), currentFile->size - blockIn));
-    const auto out = [this](const char* decoded, size_t size) { return WriteDecoded(decoded, size); };
+    const BlockDecoder::Output out = BlockOutput();
     BlockDecoder::State state = blocks->Add(data, take, out);
     blockIn += static_cast<int64_t>(take);
     if (state == BlockDecoder::State::Going && blockIn == currentFile->size)
         state = blocks->Finish(out);
-    if (state == BlockDecoder::State::Stopped)
-        return 0;
-    if (state == BlockDecoder::State::NoEnd) {
-        // The object goes on past its listed size: refused without a box, as the single pass does.
-        blocks.reset();
-        file.Discard();
-        return 0;
-    }
-    if (state == BlockDecoder::State::Damaged) {
-        BlocksDamaged(platform::FromAnsi(std::string_view(data, n)));
-        return 0;
-    }
+    if (state != BlockDecoder::State::Going)
+        return ReplayBlocks(state) ? Accept(n) : 0;
     if (blockIn == currentFile->size) {
         blocks.reset();
+        blockChunks.clear();
         lastSize = blockIn;
         if (!FinishFile())
             return 0;
@@ -440,6 +504,8 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
         singlePass = take < n;
         if (singlePass && !Decode(data, n, take))
             return 0;
+    } else {
+        TrimBlockChunks();
     }
     return Accept(n);
 }
@@ -448,12 +514,9 @@ bool FileReceiver::WhileWaiting()
 {
     if (!splitting || singlePass || !blocks)
         return true;
-    const auto out = [this](const char* decoded, size_t size) { return WriteDecoded(decoded, size); };
+    const BlockDecoder::Output out = BlockOutput();
     const BlockDecoder::State state = blocks->Flush(out);
     if (state == BlockDecoder::State::Going)
         return true;
-    if (state == BlockDecoder::State::Damaged) {
-        BlocksDamaged(u"");
-    }
-    return false;
+    return ReplayBlocks(state);
 }

@@ -347,6 +347,53 @@ const Case kCases[] = {
          b.boxes = {"BZ_Error: -4"};
          return b;
      }},
+    {"BigObjectWithACorruptBlockFoundWhileTheWindowIsFull",
+     [] {
+         Body b = BigObject(MostlyLetters(450000, 10));
+         b.bytes[200000] = static_cast<char>(~b.bytes[200000]);
+         b.window = 3 << 20;
+         b.chunkSize = 5000;
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"BigObjectWithACorruptBlockMarker",
+     [] {
+         // The scan misses the block: the one before runs into it and does not decode.
+         Body b = BigObject(MostlyLetters(450000, 19));
+         const size_t marker = MarkerBytes(b.bytes).at(2);
+         b.bytes[marker + 2] = static_cast<char>(b.bytes[marker + 2] ^ 0x10);
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"BigObjectWithACorruptFirstBlockMarker",
+     [] {
+         Body b = BigObject(MostlyLetters(450000, 20));
+         b.bytes[6] = static_cast<char>(b.bytes[6] ^ 0x01);
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"BigObjectWithAWrongStreamCrc",
+     [] {
+         Body b = BigObject(MostlyLetters(450000, 21));
+         b.bytes[b.bytes.size() - 2] = static_cast<char>(b.bytes[b.bytes.size() - 2] ^ 0x01);
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
+    {"BigObjectLongerThanListed",
+     [] {
+         Body b = BigObject(MostlyLetters(450000, 23));
+         b.list[0].size -= 1000;
+         return b;
+     }},
+    {"CorruptBigObjectLongerThanListed",
+     [] {
+         // The damage comes before the listed size ends: its box, not the silent refusal.
+         Body b = BigObject(MostlyLetters(450000, 22));
+         b.list[0].size -= 1000;
+         b.bytes[150000] = static_cast<char>(~b.bytes[150000]);
+         b.boxes = {"BZ_Error: -4"};
+         return b;
+     }},
     {"CorruptBigObjectShorterThanListed",
      [] {
          // Its end comes with the end of the reply, before the listed size.
@@ -387,6 +434,20 @@ const Case kCases[] = {
          b.list = {EntryFor(u"runs.bin", content, static_cast<int64_t>(b.bytes.size())),
                    EntryFor(u"dir\\next.txt", "next")};
          b.chunkSize = 4096;
+         return b;
+     }},
+    {"BigObjectWithABlockOfLongRunsDecodesLongerThanListed",
+     [] {
+         // Refused inside the block the update thread decodes again into the output.
+         Body b;
+         b.kind = FileReceiver::Body::OneObject;
+         const std::string content = std::string(47 << 20, '\0') + MostlyLetters(300000, 24);
+         b.bytes = Bzip2Compress(content, 9);
+         b.list = {EntryFor(u"runs.bin", content, static_cast<int64_t>(b.bytes.size())),
+                   EntryFor(u"dir\\next.txt", "next")};
+         b.list[0].length = 30 << 20;
+         b.chunkSize = 4096;
+         b.boxes = {"Unable to download..."};
          return b;
      }},
     {"TextReplyForABigObject",
@@ -484,6 +545,8 @@ Outcome Receive(const Body& body, unsigned decoders,
             continue;
         const std::string chunk = body.bytes.substr(pos, end - pos);
         ok = receiver.WriteFileData(chunk.data(), chunk.size()) == chunk.size();
+        // The reply pauses after each chunk: blocks decoded meanwhile are written.
+        ok = ok && receiver.WhileWaiting();
         pos = end;
         if (ok && afterChunk)
             afterChunk(end, rig.Report().Pending());
@@ -503,7 +566,8 @@ Outcome Receive(const Body& body, unsigned decoders,
         o.received = receiver.Received();
     const PendingStatus& shown = rig.Report().Pending();
     o.status = platform::ToUtf8(shown.statusText);
-    if (o.finished) {
+    // A big object split into its blocks stops with the bars where the single pass stopped them.
+    if (o.finished || body.kind == FileReceiver::Body::OneObject) {
         o.transfer = platform::ToUtf8(shown.transferText);
         o.filePosition = shown.filePosition;
         o.fileMax = shown.fileMax;
@@ -511,13 +575,7 @@ Outcome Receive(const Body& body, unsigned decoders,
     }
     receiver.End();
 
-    // A decoder error's box shows the chunk it was found in. Where one big object is split into its
-    // blocks, the damage is found in its blocks rather than in the chunk the decoder would be at.
-    for (std::string m : boxes.boxes) {
-        if (body.kind == FileReceiver::Body::OneObject && m.rfind("BZ_Error", 0) == 0)
-            m = m.substr(0, m.find(" | ")) + m.substr(m.rfind(" | "));
-        o.messages.push_back(m);
-    }
+    o.messages = boxes.boxes;
     for (const auto& e : fs::recursive_directory_iterator(tree.Path()))
         if (e.is_regular_file() && !e.is_symlink()) {
             const std::string name = fs::relative(e.path(), tree.Path()).generic_string();
