@@ -242,7 +242,7 @@ for d in 0 1; do
     resources "8e batches, DECODERS=$d" fresh_batch env DECODERS=$d bash -c "cd inst-batch && '$drv' run '$base/batch/'"
     resources "8e game, DECODERS=$d" fresh_game env DECODERS=$d bash -c "cd inst-game && '$drv' run '$base/game/'"
 done
-resources "8e object, curl | lbzip2 (lbzip2 alone)" fresh_object bash -c "curl -s '$object_url' >peer-object/in.bz2"
+resources "8e object, curl alone, to the file lbzip2 then decodes" fresh_object bash -c "curl -s '$object_url' >peer-object/in.bz2"
 resources "8e object, lbzip2 -d -n$cores of the file" true lbzip2 -d -n"$cores" -k -f peer-object/in.bz2
 # How it scales: every core and the single pass, each held to one and to two processors.
 for cpus in 0 0,1; do

@@ -13,6 +13,8 @@
 // order are those of the single pass. The objects keep the chunks they came in: anything
 // unexpected in an object (its bytes, its output, its write) sends the rest of the request back
 // to the single pass, from the chunk that object began in, so its box shows what it always showed.
+// A big object fetched alone is split into its blocks the same way, and keeps the chunks of the
+// blocks not written yet: the single pass takes over from the first of them.
 #include "BlockDecoder.h"
 #include "Bzip2Stream.h"
 #include "Md5.h"

@@ -141,11 +141,12 @@ void FileReceiver::TrimBlockChunks()
         blockChunks.pop_front();
 }
 
-// Anything but a clean decode of the blocks (a damaged one, no end where the listed size ends):
-// the single pass takes the object over from its first block not written yet, on the chunks it
-// came in, so that it finds what it always found, in the chunk it always found it in, and goes
-// on with the rest of the request. A primer brings a new decoder to that block. False when the
-// request stops (a box told why, unless the object went on past its listed size).
+// Anything but a clean decode of the blocks (a damaged one, no end where the listed size ends,
+// output past the listed length): the single pass takes the object over from its first block not
+// written yet, on the chunks it came in, so that it finds what it always found, in the chunk it
+// always found it in, and goes on with the rest of the request. A primer brings a new decoder to
+// that block. False when the request stops (a box told why, unless the object went on past its
+// listed size). A write that failed has shown its box already: the object is dropped.
 bool FileReceiver::ReplayBlocks(BlockDecoder::State state)
 {
     if (state == BlockDecoder::State::Stopped && !replayBlocks) {
