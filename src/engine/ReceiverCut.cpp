@@ -130,6 +130,7 @@ void FileReceiver::DropBlocks()
 {
     blocks.reset();
     blockChunks.clear();
+    replayBlocks = false;
 }
 
 // Drops the chunks that hold nothing of the blocks not written yet.
@@ -153,12 +154,12 @@ bool FileReceiver::ReplayBlocks(BlockDecoder::State state)
         DropBlocks(); // the output refused, and a box said why
         return false;
     }
-    replayBlocks = false;
     produced -= blocks->HeadGiven();
     TrimBlockChunks();
     const int64_t bit = blocks->Unwritten();
     const std::deque<KeptChunk> chunks = std::move(blockChunks);
-    const char byte = chunks.front().bytes[static_cast<size_t>(bit / 8 - chunks.front().at)];
+    // The chunk holding that bit is kept unless none came yet (the stream header ended a chunk).
+    const char byte = chunks.empty() ? '\0' : chunks.front().bytes[static_cast<size_t>(bit / 8 - chunks.front().at)];
     const std::string primer = Bzip2Primer(blocks->Level(), bit, byte, blocks->Combined());
     DropBlocks();
     singlePass = true;
