@@ -58,6 +58,18 @@ Body BigObject(const std::string& content)
     return b;
 }
 
+// One block of a byte repeated decodes to about 46 MB; a decoder thread may not hold it.
+Body LongRunsObject()
+{
+    Body b;
+    b.kind = FileReceiver::Body::OneObject;
+    const std::string content = std::string(47 << 20, '\0') + MostlyLetters(300000, 18);
+    b.bytes = Bzip2Compress(content, 9);
+    b.list = {EntryFor(u"runs.bin", content, static_cast<int64_t>(b.bytes.size())), EntryFor(u"dir\\next.txt", "next")};
+    b.chunkSize = 4096;
+    return b;
+}
+
 // Byte offsets of the block markers (48 bits at any bit position) of a stream.
 std::vector<size_t> MarkerBytes(const std::string& stream)
 {
@@ -424,29 +436,12 @@ const Case kCases[] = {
          b.bytes += Bzip2("next");
          return b;
      }},
-    {"BigObjectWithABlockOfLongRuns",
-     [] {
-         // One block of a byte repeated decodes to about 46 MB; a decoder thread may not hold it.
-         Body b;
-         b.kind = FileReceiver::Body::OneObject;
-         const std::string content = std::string(47 << 20, '\0') + MostlyLetters(300000, 18);
-         b.bytes = Bzip2Compress(content, 9);
-         b.list = {EntryFor(u"runs.bin", content, static_cast<int64_t>(b.bytes.size())),
-                   EntryFor(u"dir\\next.txt", "next")};
-         b.chunkSize = 4096;
-         return b;
-     }},
+    {"BigObjectWithABlockOfLongRuns", [] { return LongRunsObject(); }},
     {"BigObjectWithABlockOfLongRunsDecodesLongerThanListed",
      [] {
          // Refused inside the block the update thread decodes again into the output.
-         Body b;
-         b.kind = FileReceiver::Body::OneObject;
-         const std::string content = std::string(47 << 20, '\0') + MostlyLetters(300000, 24);
-         b.bytes = Bzip2Compress(content, 9);
-         b.list = {EntryFor(u"runs.bin", content, static_cast<int64_t>(b.bytes.size())),
-                   EntryFor(u"dir\\next.txt", "next")};
+         Body b = LongRunsObject();
          b.list[0].length = 30 << 20;
-         b.chunkSize = 4096;
          b.boxes = {"Unable to download..."};
          return b;
      }},
