@@ -8,6 +8,7 @@
 // always told.
 #include "DecodePool.h"
 #include "Md5.h"
+#include "PendingStatus.h"
 #include "platform/Files.h"
 
 #include <atomic>
@@ -24,7 +25,8 @@ struct File;
 struct BodyChunk
 {
     std::string bytes;
-    int64_t start = 0; // body bytes received before it
+    int64_t start = 0;   // body bytes received before it
+    TransferBars before; // what the window was to show before it
 };
 
 // The bytes of an object within one chunk.

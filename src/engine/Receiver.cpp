@@ -205,9 +205,11 @@ FileReceiver::Settled FileReceiver::Settle(ObjectJob& done)
     switch (done.outcome) {
     case ObjectJob::Outcome::Unsafe:
         RefuseUnsafePath(done.entry->path);
+        StopInChunkOf(lastEnd, lastAt); // the single pass opens it where the one before ends
         return Settled::Stop;
     case ObjectJob::Outcome::CreateFailed:
         ShowCreateError(done.output, done.first ? report.LangString(11) : u"", done.error);
+        StopInChunkOf(lastEnd, lastAt);
         return Settled::Stop;
     case ObjectJob::Outcome::Redo:
         return Settled::Redo; // the single pass opens it again, and names it once it did
@@ -216,7 +218,10 @@ FileReceiver::Settled FileReceiver::Settle(ObjectJob& done)
     }
     if (!headOpen)
         ShowHead();
-    return PutInPlace(*done.file, done.digest) ? Settled::Next : Settled::Stop;
+    if (PutInPlace(*done.file, done.digest))
+        return Settled::Next;
+    StopInChunkOf(done.spans.empty() ? nullptr : done.spans.back().chunk, done.at);
+    return Settled::Stop;
 }
 
 // At the end of an object's stream: the file is complete. False when the request must stop.

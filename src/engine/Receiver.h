@@ -18,6 +18,7 @@
 #include "BlockDecoder.h"
 #include "Bzip2Stream.h"
 #include "Md5.h"
+#include "PendingStatus.h"
 #include "ObjectCutter.h"
 #include "file_utils.h"
 #include "platform/Files.h"
@@ -135,6 +136,8 @@ private:
     void DropBlocks();
     void TrimBlockChunks();
     bool ReplayBlocks(BlockDecoder::State state);
+    void StopBefore(int64_t receivedBefore, TransferBars bars);
+    void StopInChunkOf(const std::shared_ptr<const BodyChunk>& stopChunk, int64_t objectAt);
     BlockDecoder::Output BlockOutput();
 
     RunReporter& report;
@@ -163,17 +166,19 @@ private:
     int64_t window = kDecodeWindow;
     int64_t inFlight = 0; // compressed bytes of job and pending
     int64_t lastSize = 0; // of the object judged last, for the file bar after the list's end
+    // Where the object judged last began, and the chunk it ended in: the single pass opens the
+    // next file there.
+    int64_t lastAt = 0;
+    std::shared_ptr<const BodyChunk> lastEnd;
     std::unique_ptr<BlockDecoder> blocks; // the big object being split
     int64_t blockIn = 0;                  // its compressed bytes taken so far
     // The chunks its blocks not written yet came in, whole, for the single pass to take over.
     struct KeptChunk
     {
         std::string bytes;
-        int64_t at = 0; // bytes of the object before it
-        // Before it: received, and the bars and texts the window was to show.
+        int64_t at = 0;             // bytes of the object before it
         int64_t receivedBefore = 0;
-        int64_t filePosition = 0, totalPosition = 0;
-        std::u16string transferText, speedText;
+        TransferBars before; // what the window was to show before it
     };
     std::deque<KeptChunk> blockChunks;
     bool replayBlocks = false; // the output refused blocks for the single pass to take over

@@ -177,16 +177,8 @@ bool FileReceiver::ReplayBlocks(BlockDecoder::State state)
         const int64_t skip = std::max<int64_t>(0, from - c.at);
         if (Decode(c.bytes.data(), c.bytes.size(), static_cast<size_t>(skip)))
             continue;
-        if (!NotBzip2()) {
-            // The single pass stopped at this chunk: the bars stay where the one before left them.
-            received = c.receivedBefore;
-            report.Pending()
-                .SetFilePosition(c.filePosition)
-                .SetTotalPosition(c.totalPosition)
-                .SetTransferText(c.transferText)
-                .SetSpeedText(c.speedText);
-            report.Apply();
-        }
+        if (!NotBzip2())
+            StopBefore(c.receivedBefore, c.before);
         return false;
     }
     return true;
@@ -200,6 +192,7 @@ void FileReceiver::DropJobs()
     job.reset();
     redo.reset();
     chunk.reset();
+    lastEnd.reset();
     inFlight = 0;
     DropBlocks();
 }
@@ -230,7 +223,7 @@ size_t FileReceiver::CutFileData(const char* data, size_t n)
         if (event == ObjectCutter::Event::NotBzip2)
             return TextReply(data, n, pos);
         if (!chunk)
-            chunk = std::make_shared<const BodyChunk>(BodyChunk{std::string(data, n), received});
+            chunk = std::make_shared<const BodyChunk>(BodyChunk{std::string(data, n), received, report.Pending().Bars()});
         job->spans.push_back({chunk, pos, taken});
         pos += taken;
         if (event == ObjectCutter::Event::Complete)
@@ -280,6 +273,8 @@ FileReceiver::Settled FileReceiver::SettleHead()
     if (settled == Settled::Next) {
         // The next file's status comes once this one is done, after any box it brought.
         lastSize = done->entry->size;
+        lastAt = done->at;
+        lastEnd = done->spans.empty() ? nullptr : done->spans.back().chunk;
         headOpen = false;
         OpenHead();
     }
@@ -366,16 +361,17 @@ bool FileReceiver::Redo(const char* data, size_t n, size_t pos)
     {
         const char* data;
         size_t size, start;
-        int64_t at; // received before it
+        int64_t at;                 // received before it
+        const TransferBars* before; // the bars before it, unless it is the chunk being received
     };
     std::vector<Replay> chunks;
     for (const auto& object : again)
         for (const ObjectSpan& span : object->spans)
             if (chunks.empty() || chunks.back().data != span.chunk->bytes.data())
                 chunks.push_back({span.chunk->bytes.data(), span.chunk->bytes.size(), chunks.empty() ? span.offset : 0,
-                                  span.chunk->start});
+                                  span.chunk->start, &span.chunk->before});
     if (data != nullptr && (!chunk || chunks.empty() || chunks.back().data != chunk->bytes.data()))
-        chunks.push_back({data, n, pos, received});
+        chunks.push_back({data, n, pos, received, nullptr});
 
     const ObjectJob& from = *again.front();
     bool ok = true;
@@ -389,11 +385,19 @@ bool FileReceiver::Redo(const char* data, size_t n, size_t pos)
     } else {
         ok = OpenForSinglePass(from.entry, false);
     }
+    if (!ok)
+        StopInChunkOf(lastEnd, lastAt); // where the object before ended
     const int64_t receivedNow = received;
     for (size_t i = 0; ok && i < chunks.size(); ++i) {
         const Replay& replay = chunks[i];
         received = replay.at; // a text reply counts the bytes before it within its chunk
         ok = Decode(replay.data, replay.size, replay.start);
+        if (!ok && i == 0 && replay.before != nullptr && !NotBzip2()) {
+            // Stopped in the chunk the object began in, which opened its file: its bar is empty.
+            TransferBars bars = *replay.before;
+            bars.filePosition = 0;
+            StopBefore(replay.at, bars);
+        }
         // The chunk being received shows its bars when it is accepted.
         if (ok && (data == nullptr || i + 1 < chunks.size()))
             report.TransferProgress(replay.at + static_cast<int64_t>(replay.size), toFetch, stream.TotalIn());
@@ -431,6 +435,8 @@ size_t FileReceiver::LeaveCutting(const char* data, size_t n, size_t pos, bool f
         if (settled != Settled::Next)
             return Resolve(settled, data, n, pos);
     }
+    // The single pass's file bar had followed the object judged last to its end.
+    report.Pending().SetFilePosition(HeadIn());
     singlePass = true;
     if (!OpenForSinglePass(cutter.Entry(), first) || !Decode(data, n, pos))
         return 0;
@@ -485,9 +491,7 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
         blockIn = 0;
         blockChunks.clear();
     }
-    const PendingStatus& shown = report.Pending();
-    blockChunks.push_back({std::string(data, n), blockIn, received, shown.filePosition, shown.totalPosition,
-                           shown.transferText, shown.speedText});
+    blockChunks.push_back({std::string(data, n), blockIn, received, report.Pending().Bars()});
     const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), currentFile->size - blockIn));
     const BlockDecoder::Output out = BlockOutput();
     BlockDecoder::State state = blocks->Add(data, take, out);
@@ -521,4 +525,24 @@ bool FileReceiver::WhileWaiting()
     if (state == BlockDecoder::State::Going)
         return true;
     return ReplayBlocks(state);
+}
+
+// The single pass stopped inside a chunk: received, the bars and the transfer line stay where the
+// chunk before left them.
+void FileReceiver::StopBefore(int64_t receivedBefore, TransferBars bars)
+{
+    received = receivedBefore;
+    report.Pending().SetBars(bars);
+    report.Apply();
+}
+
+// A stop the single pass meets where an object ends, in the chunk it ends in: its file bar had
+// counted the bytes of the object before that chunk, or none when the object began inside it.
+void FileReceiver::StopInChunkOf(const std::shared_ptr<const BodyChunk>& stopChunk, int64_t objectAt)
+{
+    if (!stopChunk)
+        return;
+    TransferBars bars = stopChunk->before;
+    bars.filePosition = std::max<int64_t>(0, stopChunk->start - objectAt);
+    StopBefore(stopChunk->start, bars);
 }

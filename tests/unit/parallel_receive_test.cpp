@@ -482,7 +482,7 @@ struct Outcome
     std::map<std::string, std::string> files;
     std::vector<std::string> messages; // caption | text | status line
     std::string status;                // as the window will show it next
-    // The bars and the transfer line, compared where the run goes on, as received is.
+    // The bars and the transfer line, as the window is to show them next.
     std::string transfer;
     int64_t filePosition = 0, fileMax = 0, totalPosition = 0;
     ptrdiff_t index = 0;
@@ -561,13 +561,11 @@ Outcome Receive(const Body& body, unsigned decoders,
         o.received = receiver.Received();
     const PendingStatus& shown = rig.Report().Pending();
     o.status = platform::ToUtf8(shown.statusText);
-    // A big object split into its blocks stops with the bars where the single pass stopped them.
-    if (o.finished || body.kind == FileReceiver::Body::OneObject) {
-        o.transfer = platform::ToUtf8(shown.transferText);
-        o.filePosition = shown.filePosition;
-        o.fileMax = shown.fileMax;
-        o.totalPosition = shown.totalPosition;
-    }
+    // A run stopped by a box leaves the bars where the single pass stopped them.
+    o.transfer = platform::ToUtf8(shown.transferText);
+    o.filePosition = shown.filePosition;
+    o.fileMax = shown.fileMax;
+    o.totalPosition = shown.totalPosition;
     receiver.End();
 
     o.messages = boxes.boxes;
