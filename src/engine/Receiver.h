@@ -18,8 +18,8 @@
 #include "BlockDecoder.h"
 #include "Bzip2Stream.h"
 #include "Md5.h"
-#include "PendingStatus.h"
 #include "ObjectCutter.h"
+#include "PendingStatus.h"
 #include "file_utils.h"
 #include "platform/Files.h"
 

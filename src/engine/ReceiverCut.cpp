@@ -223,7 +223,8 @@ size_t FileReceiver::CutFileData(const char* data, size_t n)
         if (event == ObjectCutter::Event::NotBzip2)
             return TextReply(data, n, pos);
         if (!chunk)
-            chunk = std::make_shared<const BodyChunk>(BodyChunk{std::string(data, n), received, report.Pending().Bars()});
+            chunk =
+                std::make_shared<const BodyChunk>(BodyChunk{std::string(data, n), received, report.Pending().Bars()});
         job->spans.push_back({chunk, pos, taken});
         pos += taken;
         if (event == ObjectCutter::Event::Complete)
