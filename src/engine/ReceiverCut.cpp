@@ -502,8 +502,7 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
     if (state != BlockDecoder::State::Going)
         return ReplayBlocks(state) ? Accept(n) : 0;
     if (blockIn == currentFile->size) {
-        blocks.reset();
-        blockChunks.clear();
+        DropBlocks();
         lastSize = blockIn;
         if (!FinishFile())
             return 0;
