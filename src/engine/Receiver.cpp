@@ -205,11 +205,11 @@ FileReceiver::Settled FileReceiver::Settle(ObjectJob& done)
     switch (done.outcome) {
     case ObjectJob::Outcome::Unsafe:
         RefuseUnsafePath(done.entry->path);
-        StopInChunkOf(lastEnd, lastAt); // the single pass opens it where the one before ends
+        StopInChunkOf(lastEnd.get(), lastAt); // the single pass opens it where the one before ends
         return Settled::Stop;
     case ObjectJob::Outcome::CreateFailed:
         ShowCreateError(done.output, done.first ? report.LangString(11) : u"", done.error);
-        StopInChunkOf(lastEnd, lastAt);
+        StopInChunkOf(lastEnd.get(), lastAt);
         return Settled::Stop;
     case ObjectJob::Outcome::Redo:
         return Settled::Redo; // the single pass opens it again, and names it once it did
@@ -220,7 +220,7 @@ FileReceiver::Settled FileReceiver::Settle(ObjectJob& done)
         ShowHead();
     if (PutInPlace(*done.file, done.digest))
         return Settled::Next;
-    StopInChunkOf(done.spans.empty() ? nullptr : done.spans.back().chunk, done.at);
+    StopInChunkOf(done.spans.empty() ? nullptr : done.spans.back().chunk.get(), done.at);
     return Settled::Stop;
 }
 

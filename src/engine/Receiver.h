@@ -19,6 +19,7 @@
 #include "Bzip2Stream.h"
 #include "Md5.h"
 #include "ObjectCutter.h"
+#include "ObjectJob.h"
 #include "PendingStatus.h"
 #include "file_utils.h"
 #include "platform/Files.h"
@@ -29,9 +30,7 @@
 #include <memory>
 #include <string>
 
-struct BodyChunk;
 class DecodePool;
-class ObjectJob;
 class RunReporter;
 
 // Output buffer of one WriteFileData call.
@@ -137,7 +136,7 @@ private:
     void TrimBlockChunks();
     bool ReplayBlocks(BlockDecoder::State state);
     void StopBefore(int64_t receivedBefore, TransferBars bars);
-    void StopInChunkOf(const std::shared_ptr<const BodyChunk>& stopChunk, int64_t objectAt);
+    void StopInChunkOf(const BodyChunk* stopChunk, int64_t objectAt);
     BlockDecoder::Output BlockOutput();
 
     RunReporter& report;
@@ -172,14 +171,8 @@ private:
     std::shared_ptr<const BodyChunk> lastEnd;
     std::unique_ptr<BlockDecoder> blocks; // the big object being split
     int64_t blockIn = 0;                  // its compressed bytes taken so far
+    int64_t blockBase = 0;                // received before its first byte
     // The chunks its blocks not written yet came in, whole, for the single pass to take over.
-    struct KeptChunk
-    {
-        std::string bytes;
-        int64_t at = 0;             // bytes of the object before it
-        int64_t receivedBefore = 0;
-        TransferBars before; // what the window was to show before it
-    };
-    std::deque<KeptChunk> blockChunks;
+    std::deque<BodyChunk> blockChunks;
     bool replayBlocks = false; // the output refused blocks for the single pass to take over
 };

@@ -11,8 +11,6 @@
 #include "platform/Clock.h"
 #include "platform/Text.h"
 
-#include "platform/MessageBox.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -136,9 +134,9 @@ void FileReceiver::DropBlocks()
 // Drops the chunks that hold nothing of the blocks not written yet.
 void FileReceiver::TrimBlockChunks()
 {
-    const int64_t firstByte = blocks->Unwritten() / 8;
+    const int64_t firstByte = blockBase + blocks->Unwritten() / 8;
     while (!blockChunks.empty() &&
-           blockChunks.front().at + static_cast<int64_t>(blockChunks.front().bytes.size()) <= firstByte)
+           blockChunks.front().start + static_cast<int64_t>(blockChunks.front().bytes.size()) <= firstByte)
         blockChunks.pop_front();
 }
 
@@ -157,9 +155,10 @@ bool FileReceiver::ReplayBlocks(BlockDecoder::State state)
     produced -= blocks->HeadGiven();
     TrimBlockChunks();
     const int64_t bit = blocks->Unwritten();
-    const std::deque<KeptChunk> chunks = std::move(blockChunks);
+    const std::deque<BodyChunk> chunks = std::move(blockChunks);
     // The chunk holding that bit is kept unless none came yet (the stream header ended a chunk).
-    const char byte = chunks.empty() ? '\0' : chunks.front().bytes[static_cast<size_t>(bit / 8 - chunks.front().at)];
+    const char byte =
+        chunks.empty() ? '\0' : chunks.front().bytes[static_cast<size_t>(blockBase + bit / 8 - chunks.front().start)];
     const std::string primer = Bzip2Primer(blocks->Level(), bit, byte, blocks->Combined());
     DropBlocks();
     singlePass = true;
@@ -173,12 +172,12 @@ bool FileReceiver::ReplayBlocks(BlockDecoder::State state)
     const int64_t from = bit / 8 + (bit % 8 != 0 ? 1 : 0);
     stream.CountFrom(from);
 
-    for (const KeptChunk& c : chunks) {
-        const int64_t skip = std::max<int64_t>(0, from - c.at);
+    for (const BodyChunk& c : chunks) {
+        const int64_t skip = std::max<int64_t>(0, blockBase + from - c.start);
         if (Decode(c.bytes.data(), c.bytes.size(), static_cast<size_t>(skip)))
             continue;
         if (!NotBzip2())
-            StopBefore(c.receivedBefore, c.before);
+            StopBefore(c.start, c.before);
         return false;
     }
     return true;
@@ -362,15 +361,15 @@ bool FileReceiver::Redo(const char* data, size_t n, size_t pos)
     {
         const char* data;
         size_t size, start;
-        int64_t at;                 // received before it
-        const TransferBars* before; // the bars before it, unless it is the chunk being received
+        int64_t at;             // received before it
+        const BodyChunk* chunk; // unless it is the chunk being received
     };
     std::vector<Replay> chunks;
     for (const auto& object : again)
         for (const ObjectSpan& span : object->spans)
             if (chunks.empty() || chunks.back().data != span.chunk->bytes.data())
                 chunks.push_back({span.chunk->bytes.data(), span.chunk->bytes.size(), chunks.empty() ? span.offset : 0,
-                                  span.chunk->start, &span.chunk->before});
+                                  span.chunk->start, span.chunk.get()});
     if (data != nullptr && (!chunk || chunks.empty() || chunks.back().data != chunk->bytes.data()))
         chunks.push_back({data, n, pos, received, nullptr});
 
@@ -387,18 +386,14 @@ bool FileReceiver::Redo(const char* data, size_t n, size_t pos)
         ok = OpenForSinglePass(from.entry, false);
     }
     if (!ok)
-        StopInChunkOf(lastEnd, lastAt); // where the object before ended
+        StopInChunkOf(lastEnd.get(), lastAt); // where the object before ended
     const int64_t receivedNow = received;
     for (size_t i = 0; ok && i < chunks.size(); ++i) {
         const Replay& replay = chunks[i];
         received = replay.at; // a text reply counts the bytes before it within its chunk
         ok = Decode(replay.data, replay.size, replay.start);
-        if (!ok && i == 0 && replay.before != nullptr && !NotBzip2()) {
-            // Stopped in the chunk the object began in, which opened its file: its bar is empty.
-            TransferBars bars = *replay.before;
-            bars.filePosition = 0;
-            StopBefore(replay.at, bars);
-        }
+        if (!ok && i == 0 && !NotBzip2())
+            StopInChunkOf(replay.chunk, from.at); // later chunks set the bars below
         // The chunk being received shows its bars when it is accepted.
         if (ok && (data == nullptr || i + 1 < chunks.size()))
             report.TransferProgress(replay.at + static_cast<int64_t>(replay.size), toFetch, stream.TotalIn());
@@ -490,9 +485,10 @@ size_t FileReceiver::SplitFileData(const char* data, size_t n)
         }
         blocks = std::make_unique<BlockDecoder>(*pool, window);
         blockIn = 0;
+        blockBase = received;
         blockChunks.clear();
     }
-    blockChunks.push_back({std::string(data, n), blockIn, received, report.Pending().Bars()});
+    blockChunks.push_back({std::string(data, n), received, report.Pending().Bars()});
     const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), currentFile->size - blockIn));
     const BlockDecoder::Output out = BlockOutput();
     BlockDecoder::State state = blocks->Add(data, take, out);
@@ -538,7 +534,7 @@ void FileReceiver::StopBefore(int64_t receivedBefore, TransferBars bars)
 
 // A stop the single pass meets where an object ends, in the chunk it ends in: its file bar had
 // counted the bytes of the object before that chunk, or none when the object began inside it.
-void FileReceiver::StopInChunkOf(const std::shared_ptr<const BodyChunk>& stopChunk, int64_t objectAt)
+void FileReceiver::StopInChunkOf(const BodyChunk* stopChunk, int64_t objectAt)
 {
     if (!stopChunk)
         return;

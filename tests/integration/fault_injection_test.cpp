@@ -252,10 +252,10 @@ public:
             names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"inst"});
         EXPECT_EQ(box.Read("inst/" + kUserFile), "the player's own");
-        for (const auto& e : fs::recursive_directory_iterator(outside.Path())) {
-            if (fs::is_regular_file(fs::symlink_status(e.path())))
+        for (const auto& e : fs::recursive_directory_iterator(outside.Path()))
+            if (fs::is_regular_file(fs::symlink_status(e.path()))) {
                 EXPECT_EQ(ReadFile(e.path()), "outside\n") << e.path();
-        }
+            }
     }
 
     // A file of the world outside the installation, which the run must not change.
