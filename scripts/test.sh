@@ -14,7 +14,9 @@ for preset in $presets; do
         # One Wine server for the whole run, started before CTest: otherwise every test program
         # waits for its own start (3-4 s each) or hangs on Wine's background processes.
         export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
-        export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+        # No debugger on a crash: it waits on its dialog until CTest's timeout, and without the
+        # dialog the crashed program exits 0. Without it, the crash fails the test at once.
+        export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
         mkdir -p "$WINEPREFIX"
         # Both leave processes behind that must not hold this script's output open.
         wineserver -p </dev/null >/dev/null 2>&1 || true # fails when one already runs

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/windows-deps.sh
 # The build runs packforge.exe under Wine to write the default skin into the launcher.
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 cmake --preset windows >/dev/null
 targets=(packforge)
 cmake --build --preset windows --target help | grep -q '^launcher:' && targets+=(launcher)

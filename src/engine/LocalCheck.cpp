@@ -70,7 +70,7 @@ void TCheckerThread::Check()
         }
         if (entry.critical || quick == 0) {
             Md5Value digest{};
-            if (HashLocalFile(entry.path, digest) && digest == entry.hash)
+            if (HashLocalFile(entry.path, md5, digest) && digest == entry.hash)
                 entry.size = 0;
             continue;
         }
@@ -119,8 +119,8 @@ int64_t CheckLocalFiles(RunReporter& report, const platform::TThread& run, std::
     {
         std::vector<std::unique_ptr<TCheckerThread>> pool;
         for (unsigned w = 0; w < std::max(workers, 1u); ++w)
-            pool.push_back(std::make_unique<TCheckerThread>(false, &report, &lock, &nextIndex, &list,
-                                                            quick ? 1 : 0, savedTimestamp));
+            pool.push_back(std::make_unique<TCheckerThread>(false, &report, &lock, &nextIndex, &list, quick ? 1 : 0,
+                                                            savedTimestamp));
         while (!pool.empty())
             pool.pop_back(); // the destructor waits for the worker
     }

@@ -4,6 +4,7 @@
 // at a time under a shared mutex; a worker marks a current entry by setting its size to 0. The
 // workers never wait for the GUI thread: each leaves the index it took with the reporter, which
 // shows the latest one once per frame.
+#include "Md5.h"
 #include "file_utils.h"
 #include "platform/Thread.h"
 
@@ -34,6 +35,8 @@ protected:
 
 private:
     void Check();
+
+    Md5Digest md5; // reused for every file this worker hashes
 };
 
 // Reduces list to the files to fetch (critical entries first, current ones removed, the end

@@ -6,7 +6,7 @@
 
 #include <string>
 
-bool HashLocalFile(const std::u16string& path, Md5Value& digest)
+bool HashLocalFile(const std::u16string& path, Md5Digest& md5, Md5Value& digest)
 {
     platform::FileHandle in;
     int error = 0;
@@ -14,8 +14,6 @@ bool HashLocalFile(const std::u16string& path, Md5Value& digest)
         platform::ShowMessage(path, platform::FromUtf8(std::to_string(error)), platform::MsgIcon::None);
         return false;
     }
-    // One context per thread, reused: checker threads hash many small files.
-    thread_local Md5Digest md5;
     md5.Start();
     alignas(64) char buffer[65536];
     for (;;) {
@@ -25,4 +23,10 @@ bool HashLocalFile(const std::u16string& path, Md5Value& digest)
         md5.Add(buffer, static_cast<size_t>(n));
     }
     return md5.Finish(digest);
+}
+
+bool HashLocalFile(const std::u16string& path, Md5Value& digest)
+{
+    Md5Digest md5;
+    return HashLocalFile(path, md5, digest);
 }

@@ -109,6 +109,20 @@ TEST_P(LocalCheckWorkers, KeepsWhatTheDecisionTableFetchesForQuickAndFullChecks)
 
 INSTANTIATE_TEST_SUITE_P(Workers, LocalCheckWorkers, ::testing::Values(1u, 2u, 8u));
 
+// A worker that hashed leaves nothing to its thread's exit: a per-thread digest with a destructor
+// was once freed before that destructor ran on Windows, which crashed one exit in a few dozen.
+TEST_F(LocalCheck, ManyPoolsOfHashingWorkersComeAndGo)
+{
+    const std::vector<File> table = TableList();
+    std::vector<File> first = table;
+    const int64_t fetch = rig.CheckLocalFiles(first, false, kSaved, 8);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<File> list = table;
+        ASSERT_EQ(rig.CheckLocalFiles(list, false, kSaved, 8), fetch) << "round " << round;
+        ASSERT_EQ(list.size(), first.size()) << "round " << round;
+    }
+}
+
 TEST_F(LocalCheck, MovesCriticalEntriesToTheFrontByExchange)
 {
     // c1 and c2 are critical and missing; the exchanges give c1 c2 b a d.
