@@ -110,7 +110,7 @@ TEST_P(LocalCheckWorkers, KeepsWhatTheDecisionTableFetchesForQuickAndFullChecks)
 INSTANTIATE_TEST_SUITE_P(Workers, LocalCheckWorkers, ::testing::Values(1u, 2u, 8u));
 
 // A worker that hashed leaves nothing to its thread's exit: a per-thread digest with a destructor
-// was once freed before that destructor ran on Windows, which crashed one exit in a few dozen.
+// was once freed before that destructor ran on Windows, which crashed a thread exit now and then.
 TEST_F(LocalCheck, ManyPoolsOfHashingWorkersComeAndGo)
 {
     const std::vector<File> table = TableList();
