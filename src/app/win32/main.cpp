@@ -1,6 +1,7 @@
 // The launcher's entry on Windows: COM for the shell, the image decoder and the web browser, the
 // dispatcher and message boxes for the engine, then the two window layers, and the message loop
 // until the main form closes.
+#include "Win32AppLoop.h"
 #include "Win32MainForm.h"
 #include "platform/Dispatcher.h"
 #include "platform/Exception.h"
@@ -11,9 +12,6 @@
 #include "platform/win32/SystemMessageSink.h"
 #include "platform/win32/WindowDispatcher.h"
 #include "ui/CoreAppShell.h"
-
-#include <ole2.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <exception>
@@ -45,9 +43,10 @@ public:
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+int main()
 {
-    if (FAILED(OleInitialize(nullptr)))
+    OleApartment ole;
+    if (!ole.Started())
         return 1;
     int error = 0;
     const bool inInstallation = platform::EnterExecutableFolder(error);
@@ -58,25 +57,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                               u"Cannot enter the launcher's folder", platform::MsgIcon::Error);
         return 1;
     }
-    platform::SetTerminateHandler([] { PostQuitMessage(0); });
+    platform::SetTerminateHandler(QuitMessageLoop);
 
     int status = 0;
     try {
         CoreAppShell shell;
         TLauncherWindows windows(shell, LoadFormLayout());
         windows.Show();
-        MSG message;
-        BOOL got;
-        while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        status = got == 0 ? static_cast<int>(message.wParam) : 1;
+        status = RunMessageLoop();
     } catch (const std::exception& e) {
         platform::ShowException(e);
         status = 1;
     }
     platform::SetTerminateHandler({});
-    OleUninitialize();
     return status;
 }
