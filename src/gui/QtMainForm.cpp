@@ -221,6 +221,15 @@ void QtMainForm::OpenAddress(const std::u16string& address)
     QDesktopServices::openUrl(QUrl(QString::fromStdU16String(address)));
 }
 
+bool QtMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        form->FormShown();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void QtMainForm::paintEvent(QPaintEvent* event)
 {
     if (backPicture.isNull()) {
@@ -369,6 +378,11 @@ void TLauncherWindows::Show()
     front->winId();
     if (front->windowHandle() && back->windowHandle())
         front->windowHandle()->setTransientParent(back->windowHandle());
+    // Shown is not yet on the screen: the window system exposes it when it is mapped.
+    if (front->windowHandle())
+        front->windowHandle()->installEventFilter(front.get());
+    else
+        front->Form().FormShown();
     front->show();
     front->raise();
 }

@@ -22,6 +22,15 @@ public:
 };
 
 void SetMessageSink(IMessageSink* sink);
+// From a worker thread, waits while boxes are held, then until the GUI thread has run what the
+// worker queued before: a box comes up after what was reported before it.
 void ShowMessage(const std::u16string& text, const std::u16string& caption, MsgIcon icon);
+
+// A run starts before its window is shown; a box it asks for meanwhile would come up on a bare
+// desktop, and when the run then ends the program the player never sees the window. The window
+// holds worker threads' boxes from the start of its first run until it is shown, and releases
+// them before it waits for its run to end. Boxes of the GUI thread itself are never held.
+void HoldMessages();
+void ReleaseMessages();
 
 } // namespace platform

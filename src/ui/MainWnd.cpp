@@ -20,6 +20,8 @@ TMainForm::TMainForm(IFormHost& host, IAppShell& shell)
 TMainForm::~TMainForm()
 {
     host.DestroyNewsPanel();
+    // A run waiting to show a box must be able to end.
+    platform::ReleaseMessages();
     // Destroying the run asks it to stop and waits; the wait keeps serving the calls the run
     // makes to this thread, so a run blocked in Synchronize cannot deadlock it.
     thread.reset();
@@ -50,6 +52,8 @@ void TMainForm::FormCreate()
     ApplyLanguage(u"");
     // The run needs only the language's texts and the bars; what it shows waits in the window's
     // queue until this layer is done and shown, so the list is fetched while the layer is made.
+    // Its boxes wait until the layer is on the screen.
+    platform::HoldMessages();
     StartUpdate(false);
     SetUpFrontLayer();
     CreateTaskbar();
@@ -57,6 +61,11 @@ void TMainForm::FormCreate()
     FullCheckBtn().SetEnabled(false);
     BuildHitMask();
     CreateNewsPanel();
+}
+
+void TMainForm::FormShown()
+{
+    platform::ReleaseMessages();
 }
 
 void TMainForm::StartUpdate(bool fullCheck)

@@ -48,6 +48,8 @@ public:
     // The creation handler: the back-layer or the front-layer sequence, by comparing itself with
     // MainForm. Fatal start-up failures end the process with status 1 from here.
     void FormCreate();
+    // The host calls it once the front layer is on the screen: the run's boxes may come up now.
+    void FormShown();
 
     // Starts an update run; a finished earlier run is destroyed first.
     void StartUpdate(bool fullCheck);

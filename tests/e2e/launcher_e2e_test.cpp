@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +238,59 @@ TEST_F(LauncherBinary, AServerThatIsDownLeavesStartUsable)
     PressStartUntilExit(x, y);
     EXPECT_EQ(process.ExitStatus(), 0);
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(install / rig::kStartedMarker); }, 10s));
+}
+
+// The run starts while the window is being made; a first request that fails at once must still
+// show its box over the shown window, also when the run then ends the program. A race: each case
+// goes a few rounds.
+TEST_F(LauncherBinary, ABoxOfAFirstRequestThatFailsAtOnceComesUpOverTheShownWindow)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<PhpServer::Fault> fault; // on files.xml; none: nothing listens
+        std::string caption;
+    };
+    const std::vector<Case> cases = {
+        {"a refused link", std::nullopt, "Unable to download..."},
+        {"a 503 page", PhpServer::Fault{.status = 503, .body = std::string("<html><body>Busy<br></body></html>")}, "Error in XML file!"},
+        // The failure that ends the program once the box is answered.
+        {"a damaged self entry",
+         PhpServer::Fault{.body = std::string("<files><self path=\"x\" hash=\"abc\" size=\"1\"/></files>")}, "Varnoth"},
+    };
+    PhpServer server(published->served);
+    for (const Case& c : cases) {
+        server.ClearFaults();
+        if (c.fault)
+            server.AddFault("/files.xml", *c.fault);
+        rig::WriteSettings(launcher, c.fault ? server.BaseUrl() : PhpServer::DeadAddress());
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            fs::remove(log);
+            StartLauncher();
+            // The box: a window with its caption that is not one of the window's layers.
+            unsigned long box = 0;
+            const auto isLayer = [&](unsigned long window) {
+                int width = 0;
+                int height = 0;
+                return display.WindowSize(window, width, height) && width == kWidth && height == kHeight;
+            };
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    for (unsigned long w : display.FindWindows(c.caption))
+                        if (!isLayer(w))
+                            box = w;
+                    return box != 0;
+                },
+                60s))
+                << "no box " << c.caption;
+            const auto layers = display.FindWindows("Varnoth");
+            EXPECT_EQ(std::count_if(layers.begin(), layers.end(), isLayer), 2) << "the box came up before the window";
+            EXPECT_TRUE(display.PressReturn(box));
+            if (!process.Wait(3s))
+                process.Kill();
+        }
+    }
 }
 
 TEST_F(LauncherBinary, CloseEndsAtOnceWithStatus0InTheMiddleOfADownload)

@@ -94,31 +94,53 @@ VirtualDisplay::Result VirtualDisplay::Run(const std::vector<std::string>& argv,
 
 unsigned long VirtualDisplay::FindWindow(const std::string& title) const
 {
+    const auto windows = FindWindows(title);
+    return windows.empty() ? 0 : windows.front();
+}
+
+std::vector<unsigned long> VirtualDisplay::FindWindows(const std::string& title) const
+{
+    std::vector<unsigned long> windows;
     const Result r = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     if (r.status != 0)
-        return 0;
+        return windows;
     std::istringstream in(r.output);
     unsigned long id = 0;
-    in >> id;
-    return id;
+    while (in >> id)
+        windows.push_back(id);
+    return windows;
 }
+
+namespace {
+
+// Two values of `xdotool getwindowgeometry --shell`, such as X and Y.
+bool ShellPair(const std::string& output, const std::string& first, const std::string& second, int& a, int& b)
+{
+    std::istringstream in(output);
+    std::string line;
+    bool haveA = false;
+    bool haveB = false;
+    while (std::getline(in, line)) {
+        if (line.rfind(first + "=", 0) == 0)
+            a = std::stoi(line.substr(first.size() + 1)), haveA = true;
+        else if (line.rfind(second + "=", 0) == 0)
+            b = std::stoi(line.substr(second.size() + 1)), haveB = true;
+    }
+    return haveA && haveB;
+}
+
+} // namespace
 
 bool VirtualDisplay::WindowPosition(unsigned long window, int& x, int& y) const
 {
     const Result r = Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
-    if (r.status != 0)
-        return false;
-    std::istringstream in(r.output);
-    std::string line;
-    bool haveX = false;
-    bool haveY = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("X=", 0) == 0)
-            x = std::stoi(line.substr(2)), haveX = true;
-        else if (line.rfind("Y=", 0) == 0)
-            y = std::stoi(line.substr(2)), haveY = true;
-    }
-    return haveX && haveY;
+    return r.status == 0 && ShellPair(r.output, "X", "Y", x, y);
+}
+
+bool VirtualDisplay::WindowSize(unsigned long window, int& width, int& height) const
+{
+    const Result r = Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
+    return r.status == 0 && ShellPair(r.output, "WIDTH", "HEIGHT", width, height);
 }
 
 bool VirtualDisplay::Click(int x, int y) const

@@ -30,8 +30,12 @@ public:
 
     // The first top-level window with exactly this title; 0 when there is none.
     unsigned long FindWindow(const std::string& title) const;
+    // Every mapped top-level window with exactly this title.
+    std::vector<unsigned long> FindWindows(const std::string& title) const;
     // The window's top-left corner on the screen; false when it cannot be read.
     bool WindowPosition(unsigned long window, int& x, int& y) const;
+    // The window's size; false when it cannot be read.
+    bool WindowSize(unsigned long window, int& width, int& height) const;
     // Presses and releases the left button at a screen point.
     bool Click(int x, int y) const;
     // Gives the window the keyboard focus and presses Return (answers a message box).

@@ -549,6 +549,8 @@ void TLauncherWindows::Show()
     SetWindowPos(front->Window(), nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     back->ShowLayer();
     front->ShowLayer();
+    // Shown and painted: the run's boxes come up over it from here on.
+    front->Form().FormShown();
 }
 
 FormLayout LoadFormLayout()
