@@ -38,7 +38,7 @@ int64_t ExistingFileLength(const std::u16string& path)
 
 bool IsDiskFull(int error)
 {
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED;
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
 }
 
 } // namespace platform
