@@ -52,7 +52,8 @@ serve()
     (cd "$1" && LAUNCHER_FIXTURE_DIR=$2 PHP_CLI_SERVER_WORKERS=4 exec setsid php -d display_errors=stderr \
         -S "127.0.0.1:$port" -t "$1" "$root/tests/support/router.php" >"$work/php.log" 2>&1) &
     php_pid=$!
-    wait_for 15 curl -sf -o /dev/null "http://127.0.0.1:$port/files.xml" || fail "the server did not start"
+    # Any answer will do: the folder may be published only later.
+    wait_for 15 curl -s -o /dev/null "http://127.0.0.1:$port/" || fail "the server did not start"
 }
 
 # configure EXE SHORTCUT_NAME GAME_PATH: settings for the served address, by packforge.exe.
