@@ -1,7 +1,17 @@
-# Shared by the end-to-end scripts of launcher.exe under Wine (sourced, after root is set): the
-# Wine settings, a work folder removed at the end (KEEP=1 keeps it), failing with the logs, waiting
-# with a deadline, the real batch script served by php -S through the test router, and a copy of
-# launcher.exe configured by packforge.exe.
+# Shared by the end-to-end scripts of launcher.exe under Wine, sourced once root, linux_packforge
+# and display_state are set: the Linux packforge and the X server they need (exit status 77
+# without the packforge), the Wine settings, a work folder removed at the end (KEEP=1 keeps it),
+# failing with the logs, waiting with a deadline, the real batch script served by php -S through
+# the test router, and a copy of launcher.exe configured by packforge.exe.
+if [ ! -x "$linux_packforge" ]; then
+    echo "no Linux packforge at $linux_packforge (build the default preset first)" >&2
+    exit 77
+fi
+if [ -f "$display_state/display" ]; then
+    export DISPLAY=$(cat "$display_state/display")
+fi
+[ -n "${DISPLAY:-}" ] || { echo "no X server" >&2; exit 1; }
+
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d}
 

@@ -18,15 +18,6 @@ shots=$6
 root=$(cd "$(dirname "$0")/../.." && pwd)
 suffix=${ARABIC:+-ar}
 
-if [ ! -x "$linux_packforge" ]; then
-    echo "no Linux packforge at $linux_packforge (build the default preset first)" >&2
-    exit 77
-fi
-if [ -f "$display_state/display" ]; then
-    export DISPLAY=$(cat "$display_state/display")
-fi
-[ -n "${DISPLAY:-}" ] || { echo "no X server" >&2; exit 1; }
-
 . "$root/tests/gui-win32/e2e_common.sh"
 
 # The game: a Windows program (critical), a file above the big-file threshold, maps, a readme and

@@ -14,15 +14,6 @@ linux_packforge=$3
 display_state=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-if [ ! -x "$linux_packforge" ]; then
-    echo "no Linux packforge at $linux_packforge (build the default preset first)" >&2
-    exit 77
-fi
-if [ -f "$display_state/display" ]; then
-    export DISPLAY=$(cat "$display_state/display")
-fi
-[ -n "${DISPLAY:-}" ] || { echo "no X server" >&2; exit 1; }
-
 . "$root/tests/gui-win32/e2e_common.sh"
 
 game=$work/game
