@@ -131,8 +131,9 @@ TEST_F(SmallDisk, ARunThatDoesNotFitShowsBothFiguresInTheWindowsLanguageAndWrite
         rig.start.enabled = rig.check.enabled = false;
         ASSERT_TRUE(rig.Run(Base(), true));
 
-        // In 4 kB pages: 1.3 MB of new files, and a.pak's old page beside its new copy; of the
-        // 1 MiB disk, the page of the old a.pak is taken.
+        // In 4 kB pages: 1,302,528 bytes (the two new files, and the old a.pak's page beside its
+        // new copy until that takes its place), shown rounded up; of the 1 MiB disk, the old
+        // a.pak's page is taken.
         EXPECT_EQ(rig.Texts(),
                   std::vector<std::string>{platform::ToUtf8(FillNotice(notices[0], u"1.4 MB", u"1.0 MB"))});
         EXPECT_EQ(rig.Captions(), std::vector<std::string>{"Unable to download..."});
