@@ -45,15 +45,10 @@ public:
     State Add(const char* data, size_t size, const Output& out);
     // Gives out what has been decoded since, while no bytes come.
     State Flush(const Output& out) { return Drain(Mode::Ready, out); }
-    // After its last byte: the rest decoded and given out, the stream CRC checked. Nothing is
-    // given out when the stream does not end there.
+    // After its last byte: the rest decoded and given out, the stream CRC checked. Without the
+    // stream's end where the bytes end, the blocks complete so far are given out (a damaged one
+    // is Damaged) and the answer is NoEnd.
     State Finish(const Output& out);
-
-    // The bit of the stream where the first block not given out yet starts.
-    int64_t Unwritten() const;
-    char Level() const { return blocks.Level(); }
-    uint32_t Combined() const { return combined; } // the stream CRC of the blocks given out
-    int64_t HeadGiven() const { return headGiven; } // bytes given out of the first block not written
 
 private:
     struct Piece;
@@ -61,7 +56,8 @@ private:
     {
         Ready,
         One,
-        All,
+        All,      // every piece, up to the end marker
+        Complete, // every piece; the stream ends beyond them
     };
     void Submit(Bzip2Piece piece);
     State Drain(Mode mode, const Output& out);
@@ -73,6 +69,5 @@ private:
     Bzip2Blocks blocks;
     int64_t window;
     std::deque<std::unique_ptr<Piece>> pieces;
-    uint32_t combined = 0;
-    int64_t headGiven = 0;
+    uint32_t combined = 0; // the stream CRC of the blocks given out
 };
