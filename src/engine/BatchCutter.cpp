@@ -192,20 +192,20 @@ bool BatchCutter::HandBack(std::unique_ptr<ObjectJob> from, const char* data, si
     for (auto& object : again)
         object->file.reset(); // their temporary files go before the single pass makes its own
 
+    // One piece, so that a text reply or a decoder box shows the body from that object on.
     const int64_t chunkStart = single.Received();
+    std::string rest;
+    for (const auto& object : again)
+        rest += object->bytes;
+    if (data != nullptr)
+        rest.append(data + pos, n - pos);
     bool ok = again.empty() ? single.ResumeAt(next, false, next->path)
                             : single.ResumeAt(again.front()->entry, again.front()->first, again.front()->output);
-    for (size_t i = 0; ok && i < again.size(); ++i) {
-        single.SetReceived(again[i]->at);
-        ok = single.Decode(again[i]->bytes.data(), again[i]->bytes.size(), 0);
-    }
-    if (ok && data != nullptr) {
+    single.SetReceived(again.empty() ? chunkStart + static_cast<int64_t>(pos) : again.front()->at);
+    ok = ok && single.Decode(rest.data(), rest.size(), 0);
+    if (ok)
         single.SetReceived(chunkStart);
-        ok = single.Decode(data, n, pos);
-    } else if (ok) {
-        single.SetReceived(chunkStart);
-    }
-    if (!ok && !single.TextReply())
+    else if (!single.TextReply())
         stopped = true;
     return ok;
 }

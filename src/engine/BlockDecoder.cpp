@@ -113,12 +113,30 @@ BlockDecoder::State BlockDecoder::Finish(const Output& out)
         return state != State::Going || combined == blocks.StreamCrc() ? state : State::Damaged;
     if (state != State::Going && state != State::NoEnd)
         return state;
-    // What is left, up to where the bytes end, is damaged when it fails before they end.
-    const Bzip2Piece tail = blocks.Unfinished();
+    // What is left is one block: the last, when an end marker inside the bytes follows it and the
+    // stream CRC holds; otherwise damaged when it fails before the bytes end.
+    Bzip2Piece tail = blocks.Unfinished();
     std::vector<const Bzip2Piece*> rest;
     for (const auto& piece : pieces)
         rest.push_back(&piece->piece);
     rest.push_back(&tail);
+    int64_t endBit = 0;
+    uint32_t streamCrc = 0;
+    if (blocks.EndInside(endBit, streamCrc)) {
+        const Bzip2Piece whole = tail;
+        tail.bits = endBit - tail.start;
+        const uint32_t crc = rest.front()->crc;
+        if (CombineBzip2Crc(combined, crc) == streamCrc) {
+            const Bzip2Decoded decoded = DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), rest, crc), out);
+            if (decoded == Bzip2Decoded::Whole) {
+                endByte = (endBit + 80 + 7) / 8;
+                return State::Ended;
+            }
+            if (decoded == Bzip2Decoded::Stopped)
+                return State::Stopped;
+        }
+        tail = whole;
+    }
     const auto drop = [](const char*, size_t) { return true; };
     return DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), rest, {}), drop) == Bzip2Decoded::Failed ? State::Damaged
                                                                                                        : State::NoEnd;

@@ -32,6 +32,7 @@ public:
         Stopped, // the output refused
         Damaged, // the object does not decode
         NoEnd,   // the bytes given do not end with the stream's end
+        Ended,   // from Finish: the stream ended before the bytes did, at EndByte()
     };
 
     // window: the bytes its pieces may hold, compressed and decoded (kPieceOutputLimit counted for
@@ -47,8 +48,12 @@ public:
     State Flush(const Output& out) { return Drain(Mode::Ready, out); }
     // After its last byte: the rest decoded and given out, the stream CRC checked. Without the
     // stream's end where the bytes end, the blocks complete so far are given out (a damaged one
-    // is Damaged) and the answer is NoEnd.
+    // is Damaged), and so is the last when the stream ends inside the bytes (Ended); otherwise
+    // the answer is NoEnd.
     State Finish(const Output& out);
+    // After Ended: the stream byte after the stream's end, and the bytes given from there on.
+    int64_t EndByte() const { return endByte; }
+    std::string After() const { return blocks.HeldFrom(endByte); }
 
 private:
     struct Piece;
@@ -70,4 +75,5 @@ private:
     int64_t window;
     std::deque<std::unique_ptr<Piece>> pieces;
     uint32_t combined = 0; // the stream CRC of the blocks given out
+    int64_t endByte = 0;
 };

@@ -58,12 +58,9 @@ size_t BlockSplitter::Take(const char* data, size_t n)
         }
     } else if (!Judge(state)) {
         return 0;
-    } else if (in == entry.size) {
-        blocks.reset();
-        if (!single.FinishFile()) {
-            stopped = true;
+    } else if (in == entry.size || state == BlockDecoder::State::Ended) {
+        if (!Complete(state))
             return 0;
-        }
         // What follows the object belongs to the next one, as in the single pass.
         if (take < n)
             return HandBack(data, n, take);
@@ -78,6 +75,7 @@ bool BlockSplitter::Judge(BlockDecoder::State state)
     switch (state) {
     case BlockDecoder::State::Going:
     case BlockDecoder::State::NoEnd:
+    case BlockDecoder::State::Ended:
         return true;
     case BlockDecoder::State::Stopped: // the output refused, and its box said why
         break;
@@ -102,14 +100,25 @@ bool BlockSplitter::Finish()
         return false;
     if (handedBack || !blocks || full)
         return true;
-    // The body ended before the listed size: complete when the stream ended with it.
+    // The body ended before the listed size: complete when the stream ended with it, or before.
     const BlockDecoder::State state = blocks->Finish(output);
     if (state == BlockDecoder::State::NoEnd)
         return true; // cut short: the object stays open for the caller to judge
-    if (!Judge(state))
-        return false;
+    return Judge(state) && Complete(state);
+}
+
+// The object's stream ended: its file is judged, and what came after the end within the bytes
+// given goes to the single pass as the next object. False when the request stops.
+bool BlockSplitter::Complete(BlockDecoder::State state)
+{
+    const std::string after = state == BlockDecoder::State::Ended ? blocks->After() : std::string();
     blocks.reset();
-    return single.FinishFile();
+    if (!single.FinishFile()) {
+        stopped = true;
+        return false;
+    }
+    handedBack = !after.empty();
+    return after.empty() || single.Decode(after.data(), after.size(), 0);
 }
 
 bool BlockSplitter::EndedAt(const File* expected) const

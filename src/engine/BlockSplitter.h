@@ -30,6 +30,7 @@ public:
 
 private:
     bool Judge(BlockDecoder::State state);
+    bool Complete(BlockDecoder::State state);
     size_t HandBack(const char* data, size_t size, size_t start);
 
     SinglePass& single;

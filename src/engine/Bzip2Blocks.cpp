@@ -181,7 +181,37 @@ Bzip2Piece Bzip2Blocks::Unfinished() const
     piece.firstBit = static_cast<int>(pieceStart & 7);
     piece.bits = consumed * 8 - pieceStart;
     piece.start = pieceStart;
+    if (piece.bits >= 80)
+        piece.crc = ReadBits32(piece, 48);
     return piece;
+}
+
+bool Bzip2Blocks::EndInside(int64_t& endBit, uint32_t& crc) const
+{
+    if (pieceStart < 0)
+        return false;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+        bits = (bits << 8) | static_cast<unsigned char>(held[i]);
+        for (int k = 7; k >= 0; --k) {
+            const int64_t start = (heldBase + static_cast<int64_t>(i) + 1) * 8 - k - 48;
+            if (start <= pieceStart || ((bits >> k) & kMask48) != kEndMagic || start + 80 > consumed * 8)
+                continue;
+            endBit = start;
+            Bzip2Piece after;
+            after.bytes = held.substr(static_cast<size_t>((start >> 3) - heldBase));
+            after.firstBit = static_cast<int>(start & 7);
+            crc = ReadBits32(after, 48);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Bzip2Blocks::HeldFrom(int64_t byte) const
+{
+    return byte - heldBase < static_cast<int64_t>(held.size()) ? held.substr(static_cast<size_t>(byte - heldBase))
+                                                               : std::string();
 }
 
 std::string Bzip2PieceStream(char level, const std::vector<const Bzip2Piece*>& pieces, std::optional<uint32_t> crc)

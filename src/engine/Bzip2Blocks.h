@@ -41,6 +41,11 @@ public:
     bool Take(Bzip2Piece& piece);
     // The piece not ended yet, as far as the bytes go.
     Bzip2Piece Unfinished() const;
+    // After Finish found no end where the bytes end: the first end marker in that piece, with the
+    // stream CRC after it; false without one. The stream may end before its listed size.
+    bool EndInside(int64_t& endBit, uint32_t& crc) const;
+    // The bytes from stream offset byte on, of those still held.
+    std::string HeldFrom(int64_t byte) const;
 
     size_t Holding() const { return held.size(); }    // bytes kept of the piece not yet ended
     int64_t PieceStart() const { return pieceStart; } // bit where that piece starts; -1 in the header

@@ -460,6 +460,13 @@ const Case kCases[] = {
          b.bytes += Bzip2("next");
          return b;
      }},
+    {"ListGivesMoreThanTheBigObjectAndTextFollowsIt",
+     [] {
+         Body b = BigObject(MostlyLetters(450000, 24));
+         b.list[0].size = 20000000;
+         b.bytes += "and then some";
+         return b;
+     }},
     {"BigObjectWithABlockOfLongRuns", [] { return LongRunsObject(); }},
     {"BigObjectWithABlockOfLongRunsDecodesLongerThanListed",
      [] {
