@@ -24,7 +24,7 @@ struct CodecInfo
     std::u16string_view errorCaption; // a decoding error's box caption, before the code
     std::unique_ptr<Decoder> (*make)();
     // The code of a decoding error for bytes after the stream within the object's listed size; 0
-    // where they begin the next object, as the Parts' bzip2 objects have it.
+    // where they begin the next object, as bzip2 objects have always had it.
     int strayBytes;
 };
 
