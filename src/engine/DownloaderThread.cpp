@@ -9,6 +9,7 @@
 #include "SelfReplace.h"
 #include "StateFile.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 
@@ -45,6 +46,9 @@ TDownloaderThread::~TDownloaderThread()
 void TDownloaderThread::Execute()
 {
     try {
+        // Leftovers of a run that was killed mid-transfer; one launcher runs per folder, so none
+        // of them is being written.
+        platform::RemoveTemporaryFiles();
         request = std::make_unique<Request>();
         if (!request->Valid()) {
             report.Fail(u"The transfer library could not start a transfer.");
@@ -61,7 +65,7 @@ void TDownloaderThread::Execute()
             FinalSteps();
             return;
         }
-        std::optional<uint64_t> serial;
+        std::optional<TrustedSerial> serial;
         if (!AcceptManifest(report, *request, params.address, params.gamePath, manifestBody, serial)) {
             FinalSteps();
             return;
@@ -80,7 +84,7 @@ void TDownloaderThread::Execute()
         }
 
         if (!selfEntry.path.empty()) {
-            const int replaced = ReplaceSelf(report, receiver, *request, params.address, selfEntry);
+            const int replaced = ReplaceSelf(report, receiver, *request, params.address, selfEntry, serial.has_value());
             if (replaced == 1) {
                 request.reset();
                 return; // the application is ending: no final steps

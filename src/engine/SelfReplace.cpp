@@ -66,7 +66,7 @@ std::u16string UpdateScriptName()
 }
 
 int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, const std::u16string& address,
-                File selfEntry)
+                File selfEntry, bool signedList)
 {
     const std::u16string exePath = platform::ExecutablePath();
     Md5Value digest{};
@@ -79,6 +79,16 @@ int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, c
     if (!problem.empty()) {
         report.Fail(selfEntry.path + u"\n\n" + problem);
         return -1;
+    }
+
+    if (selfEntry.size < 0 && selfEntry.length < 0) {
+        if (signedList) {
+            report.Fail(selfEntry.path +
+                        u"\n\nThe signed update list gives neither the size nor the length of the new launcher, "
+                        u"so there is no bound to fetch it within. Nothing was changed.");
+            return -1;
+        }
+        selfEntry.length = kUnsizedSelfCap;
     }
 
     report.SetStatus(-4, selfEntry.path);

@@ -1,7 +1,9 @@
 #pragma once
-// The order of file paths as the user's locale sorts text with case ignored (the ICU collator at
-// secondary strength here, CompareStringEx with NORM_IGNORECASE on Windows), and the case folding
-// the publisher's tool uses to find names that differ only in case. Any thread.
+// The order of file paths, and which two are one name, as the invariant locale sorts text with
+// case ignored (the ICU root collator at secondary strength here, CompareStringEx with
+// LOCALE_NAME_INVARIANT and NORM_IGNORECASE on Windows): the same for every player whatever the
+// language of their system, and the same in the launcher and packforge. Also the case folding
+// packforge uses to find names a case-blind file system takes as one. Any thread.
 #include <string>
 #include <string_view>
 

@@ -20,6 +20,7 @@ struct PublishOptions
     unsigned jobs = 0;                         // worker threads; 0: one per processor
     bool force = false;                        // compress every file, even when its object is current
     std::optional<std::filesystem::path> sign; // secret key file: files.xml gets a serial and files.xml.sig
+    bool changeKey = false;                    // --self may hold no key, or another one, than --sign's
 };
 
 // The command with its arguments (those after "publish"). The summary goes to out; notes, errors

@@ -40,7 +40,15 @@ std::string UnpublishableReason(std::string_view path);
 // Case-sensitive.
 bool GlobMatch(std::string_view pattern, std::string_view path);
 
-// The key under which the launcher takes two paths for one: letter case folded.
+// The key under which a case-blind file system takes two paths for one: letter case folded.
 std::string CaseFolded(std::string_view path);
+
+// The launcher's order of paths ("/" between folders, UTF-8): two paths neither of which is less
+// are one file to every player's launcher (letter case, accents written composed or decomposed,
+// characters the comparison ignores such as a soft hyphen or a zero-width joiner).
+struct LauncherNameLess
+{
+    bool operator()(const std::string& a, const std::string& b) const;
+};
 
 } // namespace packforge

@@ -9,10 +9,11 @@ namespace platform {
 
 int CompareIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
-    const int result = ::CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE,
-                                         reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
-                                         reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
-                                         nullptr, nullptr, 0);
+    // The invariant locale: every player's launcher orders names and finds them equal alike,
+    // whatever the language of their system.
+    const int result = ::CompareStringEx(
+        LOCALE_NAME_INVARIANT, NORM_IGNORECASE, reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+        reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()), nullptr, nullptr, 0);
     // CSTR_LESS_THAN, CSTR_EQUAL, CSTR_GREATER are 1, 2, 3; 0 is a failure, taken as "equal".
     return result == 0 ? 0 : result - CSTR_EQUAL;
 }
