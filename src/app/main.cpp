@@ -46,7 +46,9 @@ int main(int argc, char** argv)
                               u"Cannot enter the launcher's folder", platform::MsgIcon::Error);
         return 1;
     }
-    // One launcher per folder: a second start brings the first one's window forward and leaves.
+    // One launcher per folder: a second start brings the first one's window forward and leaves. A
+    // folder that cannot be locked (a file system without locks) runs as before: the temporary
+    // names still differ per process.
     platform::InstanceLock lock;
     if (lock.Acquire(error) == platform::InstanceLock::State::HeldElsewhere) {
         platform::InstanceLock::AskHolderToComeForward();

@@ -12,6 +12,10 @@ namespace platform {
 // Negative, zero or positive as a sorts before, with or after b.
 int CompareIgnoringCase(std::u16string_view a, std::u16string_view b);
 
+// Bytes that compare (as plain bytes) as CompareIgnoringCase compares the paths: equal exactly
+// when the paths are one name. For many names at once.
+std::string SortKey(std::u16string_view path);
+
 // UTF-8 text with every letter in the one case used to compare names.
 std::string CaseFolded(std::string_view text);
 

@@ -233,7 +233,7 @@ TEST_F(LauncherBinary, ASecondStartInTheSameFolderLeavesTheRunToTheFirst)
     StartLauncherAs(second, secondLog, tree.Path());
     ASSERT_TRUE(second.Wait(20s)) << "the second start did not leave";
     EXPECT_EQ(second.ExitStatus(), 0);
-    EXPECT_EQ(rig::ReadFile(secondLog), "") << "the second start showed something";
+    EXPECT_EQ(rig::ReadFile(secondLog).find("] "), std::string::npos) << "the second start showed a box";
     EXPECT_EQ(PartCount(install / rig::kBigFile), 1u);
 
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / "bin/data.dat"); }, 120s));

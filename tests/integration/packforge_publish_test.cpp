@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -237,6 +238,23 @@ TEST_F(PackforgePublish, KeepsTheTimestampOfUnchangedFilesAndRenewsChangedOnes)
     EXPECT_EQ(again.Find("config\\settings.ini"), nullptr);
     EXPECT_FALSE(fs::exists(out / "config")) << "the object of a removed file and its empty folder go";
     EXPECT_EQ(fs::last_write_time(untouchedObject), untouchedTime) << "an unchanged object is not written again";
+}
+
+TEST_F(PackforgePublish, NeverCarriesATimeThatIsNotAFiniteNumberIntoTheNextList)
+{
+    ASSERT_EQ(Publish(Args()).status, 0);
+    // A list changed by hand: an endless time on an unchanged file would stay the newest for ever.
+    std::string xml = ReadFile(out / "files.xml");
+    const size_t at = xml.find("timestamp=\"", xml.find("readme.txt")) + 11;
+    xml.replace(at, 16, "7FF0000000000000");
+    std::ofstream(out / "files.xml", std::ios::binary | std::ios::trunc) << xml;
+
+    PublishRun again = Publish(Args());
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const auto& e : ReadManifest(out / "files.xml").entries)
+        if (e.element != "self") {
+            EXPECT_TRUE(std::isfinite(Timestamp(e))) << e.attributes.at("path");
+        }
 }
 
 TEST_F(PackforgePublish, PublishesAFolderTheRealServerHandsOut)

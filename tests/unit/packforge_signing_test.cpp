@@ -214,17 +214,24 @@ TEST(PackforgePublish, SignsTheExactManifestWithARisingSerial)
     EXPECT_EQ(tree.Read("www/files.xml"), before);
 }
 
+// Publishes tree/game into tree/www, signed with key (written as tree/p.key).
+packforge::PublishOptions SignedPublish(const TempTree& tree, const SecretKey& key)
+{
+    tree.Write("p.key", SecretKeyText(key));
+    packforge::PublishOptions options;
+    options.gameDir = tree.Path() / "game";
+    options.outDir = tree.Path() / "www";
+    options.sign = tree.Path() / "p.key";
+    return options;
+}
+
 TEST(PackforgePublish, SignsOnlyWithALauncherThatHoldsTheKeyUnlessTheChangeIsMeant)
 {
     TempTree tree({{"game/a.txt", "a"}, {"game/b.txt", "b"}});
     FakeLauncher launcher(tree.Path());
     const KeyPair pair = GenerateKeyPair();
     const KeyPair other = GenerateKeyPair();
-    tree.Write("p.key", SecretKeyText(pair.secretKey));
-    packforge::PublishOptions options;
-    options.gameDir = tree.Path() / "game";
-    options.outDir = tree.Path() / "www";
-    options.sign = tree.Path() / "p.key";
+    packforge::PublishOptions options = SignedPublish(tree, pair.secretKey);
     options.self = launcher.Path();
     auto hold = [&launcher](const PublicKey& key) {
         launcher.Set(ResourceType::RcData, kPublicKeyResourceId, std::vector<uint8_t>(key.begin(), key.end()));
@@ -265,11 +272,7 @@ TEST(PackforgePublish, RefusesASerialItCannotAdvance)
 {
     TempTree tree({{"game/a.txt", "a"}, {"game/b.txt", "b"}});
     const KeyPair pair = GenerateKeyPair();
-    tree.Write("p.key", SecretKeyText(pair.secretKey));
-    packforge::PublishOptions options;
-    options.gameDir = tree.Path() / "game";
-    options.outDir = tree.Path() / "www";
-    options.sign = tree.Path() / "p.key";
+    packforge::PublishOptions options = SignedPublish(tree, pair.secretKey);
     for (const char* serial : {"9999999999999999999", "18446744073709551615"}) {
         SCOPED_TRACE(serial);
         const std::string before = std::string("<?xml version=\"1.0\"?>\n<files serial=\"") + serial + "\"/>\n";

@@ -403,18 +403,17 @@ private:
             items.push_back(
                 {.path = selfName, .source = *options.self, .size = fs::file_size(*options.self), .self = true});
         // Two names that a player's launcher or a case-blind file system takes as one file.
-        std::map<std::string, std::string> folded;
-        std::set<std::string, LauncherNameLess> named;
+        std::map<std::string, std::string> folded, named;
         if (options.self) {
             folded[CaseFolded(selfName)] = selfName;
-            named.insert(selfName);
+            named[LauncherNameKey(selfName)] = selfName;
         }
         std::vector<size_t> criticalUsed(options.critical.size()), onceUsed(options.once.size());
         for (auto& file : scan.files) {
             auto [it, inserted] = folded.emplace(CaseFolded(file.path), file.path);
-            auto [same, added] = named.insert(file.path);
+            auto [same, added] = named.emplace(LauncherNameKey(file.path), file.path);
             if (!inserted || !added) {
-                const std::string& first = !inserted ? it->second : *same;
+                const std::string& first = !inserted ? it->second : same->second;
                 if (options.self && first == selfName && file.path.find('/') == std::string::npos)
                     Note("\"" + file.path + "\" has the launcher's name: only the launcher is published under it");
                 else

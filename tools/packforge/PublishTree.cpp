@@ -234,13 +234,12 @@ std::string CaseFolded(std::string_view path)
     return platform::CaseFolded(path);
 }
 
-bool LauncherNameLess::operator()(const std::string& a, const std::string& b) const
+std::string LauncherNameKey(std::string_view path)
 {
-    std::u16string x = platform::FromUtf8(a), y = platform::FromUtf8(b);
-    // The launcher compares the manifest's form, "\" between folders.
-    std::replace(x.begin(), x.end(), u'/', u'\\');
-    std::replace(y.begin(), y.end(), u'/', u'\\');
-    return platform::CompareIgnoringCase(x, y) < 0;
+    // The launcher compares the manifest's form, "\\" between folders.
+    std::u16string name = platform::FromUtf8(path);
+    std::replace(name.begin(), name.end(), u'/', u'\\');
+    return platform::SortKey(name);
 }
 
 } // namespace packforge

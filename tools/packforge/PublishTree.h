@@ -43,12 +43,9 @@ bool GlobMatch(std::string_view pattern, std::string_view path);
 // The key under which a case-blind file system takes two paths for one: letter case folded.
 std::string CaseFolded(std::string_view path);
 
-// The launcher's order of paths ("/" between folders, UTF-8): two paths neither of which is less
-// are one file to every player's launcher (letter case, accents written composed or decomposed,
-// characters the comparison ignores such as a soft hyphen or a zero-width joiner).
-struct LauncherNameLess
-{
-    bool operator()(const std::string& a, const std::string& b) const;
-};
+// The key under which every player's launcher takes two paths ("/" between folders, UTF-8) for
+// one file: letter case, accents written composed or decomposed, characters its comparison
+// ignores such as a soft hyphen or a zero-width joiner.
+std::string LauncherNameKey(std::string_view path);
 
 } // namespace packforge

@@ -38,6 +38,22 @@ int CompareIgnoringCase(std::u16string_view a, std::u16string_view b)
                         reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
 }
 
+std::string SortKey(std::u16string_view path)
+{
+    const auto* text = reinterpret_cast<const UChar*>(path.data());
+    const auto length = static_cast<int32_t>(path.size());
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t needed = ucol_getSortKey(PathCollator(), text, length, reinterpret_cast<uint8_t*>(key.data()),
+                                               static_cast<int32_t>(key.size()));
+        if (needed <= static_cast<int32_t>(key.size())) {
+            key.resize(needed > 0 ? static_cast<size_t>(needed - 1) : 0); // without the closing 0
+            return key;
+        }
+        key.resize(static_cast<size_t>(needed));
+    }
+}
+
 std::string CaseFolded(std::string_view text)
 {
     std::string out;

@@ -18,6 +18,24 @@ int CompareIgnoringCase(std::u16string_view a, std::u16string_view b)
     return result == 0 ? 0 : result - CSTR_EQUAL;
 }
 
+std::string SortKey(std::u16string_view path)
+{
+    if (path.empty())
+        return {};
+    const auto* in = reinterpret_cast<const wchar_t*>(path.data());
+    const int size = static_cast<int>(path.size());
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    const int needed = ::LCMapStringEx(LOCALE_NAME_INVARIANT, flags, in, size, nullptr, 0, nullptr, nullptr, 0);
+    if (needed <= 0)
+        return ToUtf8(path);
+    std::string key(static_cast<size_t>(needed), '\0');
+    ::LCMapStringEx(LOCALE_NAME_INVARIANT, flags, in, size, reinterpret_cast<wchar_t*>(key.data()), needed, nullptr,
+                    nullptr, 0);
+    if (!key.empty() && key.back() == '\0')
+        key.pop_back();
+    return key;
+}
+
 std::string CaseFolded(std::string_view text)
 {
     const std::u16string wide = FromUtf8(text);

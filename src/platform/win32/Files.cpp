@@ -90,6 +90,24 @@ std::wstring Extended(const std::wstring& absolute)
     return L"\\\\?\\" + absolute;
 }
 
+// The current folder (the installation), ending with "\\".
+bool CurrentFolder(std::wstring& folder, int& error)
+{
+    std::wstring current(MAX_PATH, L'\0');
+    DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+    if (n >= current.size()) {
+        current.resize(n);
+        n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+    }
+    if (n == 0) {
+        error = LastError();
+        return false;
+    }
+    current.resize(n);
+    folder = current.back() == L'\\' ? current : current + L'\\';
+    return true;
+}
+
 // The full path of an installed file, checked on its way: a relative path is taken from the
 // current folder, an absolute one must lie below the executable's folder; no folder below that
 // may be a link (a reparse point: symbolic link or junction), and ".." is refused. Gives the
@@ -108,19 +126,8 @@ bool ResolveInstalled(const std::u16string& path, std::wstring& folder, std::wst
             return false;
         }
         rest.erase(0, base.size());
-    } else {
-        std::wstring current(MAX_PATH, L'\0');
-        DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
-        if (n >= current.size()) {
-            current.resize(n);
-            n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
-        }
-        if (n == 0) {
-            error = LastError();
-            return false;
-        }
-        current.resize(n);
-        base = current.back() == L'\\' ? current : current + L'\\';
+    } else if (!CurrentFolder(base, error)) {
+        return false;
     }
     folder = Extended(base);
     size_t start = 0;
@@ -334,11 +341,9 @@ size_t RemoveTemporaryFilesIn(const std::wstring& folder, int depth)
 
 size_t RemoveTemporaryFiles()
 {
-    std::wstring folder, full;
+    std::wstring folder;
     int error = 0;
-    if (!ResolveInstalled(u"x", folder, full, error))
-        return 0;
-    return RemoveTemporaryFilesIn(folder, 0);
+    return CurrentFolder(folder, error) ? RemoveTemporaryFilesIn(Extended(folder), 0) : 0;
 }
 
 bool FileHandle::Create(const std::u16string& path, int& error)
