@@ -55,7 +55,8 @@ std::u16string WindowsNameProblem(std::u16string_view path)
         if (end == std::u16string_view::npos)
             end = path.size();
         const std::u16string_view name = path.substr(start, end - start);
-        const std::u16string shown = u"\"" + std::u16string(name) + u"\"";
+        std::u16string shown(1, u'"');
+        shown.append(name).push_back(u'"');
         for (char16_t c : name)
             if (c < 0x20 || std::u16string_view(u"<>:\"|?*").find(c) != std::u16string_view::npos)
                 return shown + u" holds a character Windows does not allow in a name";

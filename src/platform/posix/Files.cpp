@@ -310,12 +310,17 @@ size_t RemoveTemporaryFilesIn(int folder, int depth)
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
+        // Only folders and names of our form are looked at closer: an installation may hold
+        // hundreds of thousands of files.
+        const bool ours = IsTemporaryName(FromUtf8(name));
+        if (!ours && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
         struct stat st;
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
             folders.push_back(name);
-        else if (S_ISREG(st.st_mode) && IsTemporaryName(FromUtf8(name)) && ::unlinkat(folder, name.c_str(), 0) == 0)
+        else if (S_ISREG(st.st_mode) && ours && ::unlinkat(folder, name.c_str(), 0) == 0)
             ++removed;
     }
     ::closedir(dir);
