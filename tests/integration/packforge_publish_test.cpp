@@ -424,7 +424,7 @@ TEST_F(PackforgePublish, RefusesNamesThatAPlayersLauncherCouldNotInstallAsWritte
         const char* name;
         std::vector<std::string> files; // written into the game folder beside the usual ones
         const char* message;            // names both files of a pair, or the name Windows cannot hold
-        bool windowsHolds;              // Windows can hold these files, so the case runs there too
+        bool windowsHolds; // Windows (a case-blind file system) can hold these files: the case runs there too
     };
     const Case cases[] = {
         {"SoftHyphen", {"data/map\u00ADs.txt", "data/maps.txt"}, "\"data/maps.txt\" and \"data/map\u00ADs.txt\"", true},
@@ -433,7 +433,7 @@ TEST_F(PackforgePublish, RefusesNamesThatAPlayersLauncherCouldNotInstallAsWritte
          "\"data/cafe\u0301.txt\" and \"data/caf\u00E9.txt\"",
          true},
         {"ZeroWidthJoiner", {"data/a\u200Db.txt", "data/ab.txt"}, "\"data/ab.txt\" and \"data/a\u200Db.txt\"", true},
-        {"CaseInAFolderName", {"Data/x.txt", "data/X.txt"}, "\"Data/x.txt\" and \"data/X.txt\"", true},
+        {"CaseInAFolderName", {"Data/x.txt", "data/X.txt"}, "\"Data/x.txt\" and \"data/X.txt\"", false},
         {"DeviceName", {"data/CON"}, "\"CON\" is a device name", false},
         {"DeviceNameWithAnExtension", {"data/nul.txt"}, "\"nul.txt\" is a device name", false},
         {"NumberedDevice", {"logs/com1.log"}, "\"com1.log\" is a device name", false},
