@@ -44,9 +44,9 @@ bool EngineRig::DownloadFiles(std::vector<File>& list)
     return done;
 }
 
-int EngineRig::ReplaceSelf(const File& selfEntry, bool signedList)
+int EngineRig::ReplaceSelf(const File& selfEntry)
 {
-    const int replaced = ::ReplaceSelf(Report(), Receiver(), request, thread->params.address, selfEntry, signedList);
+    const int replaced = ::ReplaceSelf(Report(), Receiver(), request, thread->params.address, selfEntry);
     Report().Wait();
     return replaced;
 }

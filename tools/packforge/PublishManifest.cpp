@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -31,7 +30,7 @@ bool ParseTimestampText(std::string_view text, double& timestamp)
                                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     }
     timestamp = std::bit_cast<double>(bits);
-    return std::isfinite(timestamp);
+    return true;
 }
 
 std::string ManifestPath(std::string_view path)

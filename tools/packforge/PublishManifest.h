@@ -42,8 +42,7 @@ PreviousManifest ReadPreviousManifest(const std::filesystem::path& file);
 std::string ManifestXml(const std::optional<ManifestEntry>& self, const std::vector<ManifestEntry>& files);
 
 std::string TimestampText(double timestamp);
-// Reads the 16-hex-digit form (either case, at most 16 digits); false when it is not one, or
-// not a finite number.
+// Reads the 16-hex-digit form (either case, at most 16 digits); false when it is not one.
 bool ParseTimestampText(std::string_view text, double& timestamp);
 
 // "a/b/c" -> "a\b\c"
