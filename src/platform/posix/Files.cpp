@@ -238,46 +238,48 @@ bool RemoveInstalledFile(const std::u16string& path)
     return removed;
 }
 
+namespace {
+
+// Walks the open folder fd (closed here) and its subfolders, one open folder per level.
+void FindHidden(int fd, const std::string& prefix, const std::string& tail, std::vector<std::u16string>& found)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // Most file systems give the type with the name: no stat for each file of a big game.
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            folder = S_ISDIR(st.st_mode);
+        }
+        if (folder) {
+            const int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+                FindHidden(sub, prefix + name + "/", tail, found);
+        } else if (name[0] == '.' && name.size() > tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+            found.push_back(FromUtf8(prefix + name));
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 std::vector<std::u16string> FindHiddenInstalledFiles(const std::u16string& suffix)
 {
-    const std::string tail = ToUtf8(suffix);
     std::vector<std::u16string> found;
-    // Folders still to read, each with its path relative to the installation ("" or "a/b/").
-    std::vector<std::pair<int, std::string>> folders;
     const int root = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root >= 0)
-        folders.emplace_back(root, std::string());
-    while (!folders.empty()) {
-        auto [fd, prefix] = std::move(folders.back());
-        folders.pop_back();
-        DIR* dir = ::fdopendir(fd);
-        if (dir == nullptr) {
-            ::close(fd);
-            continue;
-        }
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            // Most file systems give the type with the name: no stat for each file of a big game.
-            bool folder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat st;
-                if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                folder = S_ISDIR(st.st_mode);
-            }
-            if (folder) {
-                const int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (sub >= 0)
-                    folders.emplace_back(sub, prefix + name + "/");
-            } else if (name[0] == '.' && name.size() > tail.size() &&
-                       name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
-                found.push_back(FromUtf8(prefix + name));
-            }
-        }
-        ::closedir(dir);
-    }
+        FindHidden(root, std::string(), ToUtf8(suffix), found);
     return found;
 }
 
