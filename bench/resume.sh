@@ -58,8 +58,8 @@ for p in $points; do
     wait "$run" 2>/dev/null || true
     : >"$control/faults"
     : >"$control/replies.log"
-    (cd inst-resume && "$drv" run "$base/object/") >/dev/null 2>&1 || true
-    fetched=$(awk -F'\t' '$1 == "/object/d0/file%200.bin.bz2" { n += $3 } END { print n + 0 }' "$control/replies.log")
+    (cd inst-resume && "$drv" run "$base/object/") >"$data/resume-run.log" 2>&1 || true
+    fetched=$(awk -F'\t' '$1 == "%2Fobject%2Fd0%2Ffile%200.bin.bz2" { n += $3 } END { print n + 0 }' "$control/replies.log")
     check=$(cd inst-resume && "$drv" check ../object.list full >/dev/null 2>&1 && echo correct || echo WRONG)
     awk -v p="$p" -v f="$fetched" -v s="$size" -v c="$check" 'BEGIN {
         printf "resume after a kill at %d%% of a %.1f MiB object: the next run fetched %.1f MiB (%.1f%%), file %s\n",

@@ -5,6 +5,7 @@
 #include "ResumeFile.h"
 #include "file_utils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -66,62 +67,89 @@ struct ReplyHeaders
 
 } // namespace
 
-RequestResult ResumedGet(Request& request, FileReceiver& receiver, const File& entry, const std::string& address,
+RequestResult ResumedGet(Request& request, FileReceiver& receiver, File& entry, const std::string& address,
                          const Request::Receive& receive)
 {
     ResumeFile kept(entry);
-    int64_t from = kept.Load();
+    const int64_t from = kept.Load();
+    const int64_t before = receiver.Received();
+    // The kept bytes go to the receiver before the request: replayed while a reply waits, a long
+    // replay would have the server give up on a connection that does not move.
+    if (from > 0) {
+        if (!kept.Replay(receive)) {
+            kept.Remove();
+            return {false, "the kept part of the object was refused"};
+        }
+        // The speed counts what comes from the network, not the kept bytes.
+        receiver.Report().StartSampling(receiver.Received());
+    }
+    // Another object than the kept bytes began: the receiver starts it afresh.
+    const auto restart = [&] {
+        receiver.CloseOutput();
+        receiver.SetReceived(before);
+        const bool open = before == 0 || receiver.ResumeAt(&entry, false, u"");
+        receiver.StartRequest(FileReceiver::Body::OneObject);
+        return open;
+    };
+    bool askRange = from > 0;
     for (;;) {
         ReplyHeaders reply;
         enum class Body
         {
             Undecided,
-            Whole,    // the object from its first byte
-            Rest,     // the rest of the kept bytes
+            Whole,    // the object from its first byte, as the receiver has none of it
+            Rest,     // what follows the kept bytes (skip: the reply's bytes before them)
             Unusable, // a range refused, or other bytes than asked for
             Other,    // no object (an error page): the receiver answers for it, and the kept bytes stay
         } body = Body::Undecided;
+        int64_t skip = 0;
         bool refused = false;
         const auto take = [&](const char* data, size_t size) -> size_t {
             if (body == Body::Undecided) {
+                const std::string validator = reply.Validator();
                 const bool continues = reply.status == 206 && reply.rangeStart == from &&
                                        (reply.rangeTotal < 0 || reply.rangeTotal == entry.size);
-                if (from > 0 && continues) {
+                if (askRange && continues) {
                     body = Body::Rest;
-                    if (!kept.Replay(receive)) {
+                } else if (askRange && (reply.status == 206 || reply.status == 416)) {
+                    body = Body::Unusable;
+                } else if (reply.status == 200 && from > 0 && validator == kept.Validator()) {
+                    // The same object, whole (a server without ranges): the kept part is skipped.
+                    body = Body::Rest;
+                    skip = from;
+                } else if (reply.status == 200) {
+                    body = Body::Whole;
+                    if (from > 0 && !restart()) {
                         refused = true;
                         return 0;
                     }
-                    // The speed counts what comes from the network, not the kept bytes.
-                    receiver.Report().StartSampling(receiver.Received());
-                } else if (from > 0 && (reply.status == 206 || reply.status == 416)) {
-                    body = Body::Unusable;
-                } else if (reply.status == 200) {
-                    body = Body::Whole;
-                    kept.Restart(reply.Validator());
+                    kept.Restart(validator);
                 } else {
                     body = Body::Other;
                 }
             }
             if (body == Body::Unusable)
                 return size; // not the object's bytes: the whole object is asked for next
+            const size_t skipped = static_cast<size_t>(std::min<int64_t>(skip, static_cast<int64_t>(size)));
+            skip -= static_cast<int64_t>(skipped);
+            if (skipped == size)
+                return size;
             if (body != Body::Other)
-                kept.Append(data, size);
-            const size_t took = receive(data, size);
-            refused = refused || took != size;
-            return took;
+                kept.Append(data + skipped, size - skipped);
+            const size_t took = receive(data + skipped, size - skipped);
+            refused = refused || took != size - skipped;
+            return took == size - skipped ? size : 0;
         };
         const auto headers = [&reply](const char* data, size_t size) {
             reply.Take(data, size);
             return size;
         };
         std::vector<std::string> ask;
-        if (from > 0)
+        if (askRange)
             ask = {"Range: bytes=" + std::to_string(from) + "-", "If-Range: " + kept.Validator()};
         const RequestResult result = request.Get(address, take, headers, ask);
-        if (from > 0 && (body == Body::Unusable || (body == Body::Undecided && reply.status == 416))) {
-            kept.Remove();
-            from = 0;
+        if (askRange && (body == Body::Unusable || (body == Body::Undecided && reply.status == 416))) {
+            askRange = false;
             continue;
         }
         // Only a transfer cut short leaves bytes worth continuing from.

@@ -1,11 +1,13 @@
 #pragma once
 // The GET of one big object, continued from what an earlier run kept of it (ResumeFile.h): with
 // bytes kept, it asks for the rest (Range) on condition that the object is still the one they came
-// from (If-Range with the validator they came under). A continuation goes to the receiver after
-// the kept bytes, so the object reaches it whole and is judged as every object is. A server that
-// ignores the range, or an object that changed, sends the whole object, which replaces what was
-// kept; a range the server refuses (416) or answers with other bytes brings one request for the
-// whole object. What a failed transfer left is kept for the next run; anything else removes it.
+// from (If-Range with the validator they came under). The kept bytes go to the receiver first,
+// then the rest, so the object reaches it whole and is judged as every object is. A server that
+// ignores the range sends the whole object: its first bytes are skipped when its validator is the
+// kept one, and otherwise (an object that changed) the receiver starts the object again and the
+// reply replaces what was kept. A range the server refuses (416) or answers with other bytes
+// brings one request for the whole object. What a failed transfer left is kept for the next run;
+// anything else removes it.
 // Update thread.
 #include "Request.h"
 
@@ -14,5 +16,5 @@
 struct File;
 class FileReceiver;
 
-RequestResult ResumedGet(Request& request, FileReceiver& receiver, const File& entry, const std::string& address,
+RequestResult ResumedGet(Request& request, FileReceiver& receiver, File& entry, const std::string& address,
                          const Request::Receive& receive);

@@ -1,15 +1,10 @@
 // A big object cut off in one run and continued by the next from the bytes the first one kept:
 // the second run asks for the rest with Range and If-Range, and falls back to the whole object
 // when the server ignores ranges, refuses the range, or the object changed. Real PHP server.
-#include "support/EngineRig.h"
-#include "support/PhpServer.h"
-#include "support/TempTree.h"
+#include "support/ServedInstall.h"
 #include "support/TestPublisher.h"
 
 #include "FileList.h"
-#include "Manifest.h"
-#include "platform/Process.h"
-#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -40,40 +35,9 @@ const std::string& BigContent(unsigned seed)
     return content;
 }
 
-class ResumeRun : public ::testing::Test
+class ResumeRun : public ServedInstall
 {
 public:
-    TempTree served;
-    TempTree box;
-    fs::path inst = box.Path() / "inst";
-    std::unique_ptr<PhpServer> server;
-    std::unique_ptr<ScopedCurrentDir> cwd;
-
-    void SetUp() override
-    {
-        fs::create_directory(inst);
-        cwd = std::make_unique<ScopedCurrentDir>(inst);
-        platform::OverrideExecutablePath((inst / "launcher").u16string());
-        server = std::make_unique<PhpServer>(served.Path());
-    }
-    void TearDown() override { platform::OverrideExecutablePath(u""); }
-
-    std::u16string Base() const { return platform::FromUtf8(server->BaseUrl()); }
-
-    // The run's steps after the manifest, without ending the process when the download fails.
-    bool Download(EngineRig& rig)
-    {
-        std::ifstream in(served.Path() / "files.xml", std::ios::binary);
-        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        FileSet set;
-        File self;
-        EXPECT_TRUE(ParseManifest(body, set, self));
-        std::vector<File> list(set.begin(), set.end());
-        rig.CheckLocalFiles(list, false, 0);
-        MoveBigFilesFirst(list);
-        return rig.DownloadFiles(list);
-    }
-
     fs::path ResumePath() const { return inst / "data/.world.pak.launcher-resume"; }
 
     // Object bytes kept in the resume file: what follows its header of five lines.
@@ -110,6 +74,7 @@ struct Case
     // Between the runs: the publication or the server changes.
     void (*between)(ResumeRun& test, std::vector<PublishedFile>& game);
     bool asksRange;            // the second run asks for the rest
+    bool startsAgain;          // the kept bytes, replayed, are dropped for the whole object
     std::vector<int> statuses; // of the second run's replies for the object
 };
 
@@ -123,14 +88,15 @@ class ResumeRunCase : public ResumeRun, public ::testing::WithParamInterface<Cas
 };
 
 const Case kCases[] = {
-    {"Continues", false, nullptr, true, {206}},
-    {"ContinuesZstd", true, nullptr, true, {206}},
+    {"Continues", false, nullptr, true, false, {206}},
+    {"ContinuesZstd", true, nullptr, true, false, {206}},
     {"ServerIgnoresRanges",
      false,
      [](ResumeRun& t, std::vector<PublishedFile>&) {
          t.server->AddFault("data/world.pak.bz2", {.ignoreRanges = true});
      },
      true,
+     false,
      {200}},
     {"RangeRefused",
      false,
@@ -138,6 +104,7 @@ const Case kCases[] = {
          t.server->AddFault("data/world.pak.bz2", {.times = 1, .status = 416, .body = ""});
      },
      true,
+     false,
      {416, 200}},
     // A new object in the list: the kept bytes name another MD5 and size, and go unasked.
     {"ObjectChangedInTheList",
@@ -147,6 +114,7 @@ const Case kCases[] = {
          Publish(t.served.Path(), game);
      },
      false,
+     false,
      {200}},
     // The list unchanged but the object on the server another one: its validator differs.
     {"ObjectChangedOnTheServer",
@@ -155,6 +123,7 @@ const Case kCases[] = {
          const fs::path object = t.served.Path() / "data/world.pak.bz2";
          fs::last_write_time(object, fs::last_write_time(object) + std::chrono::hours(1));
      },
+     true,
      true,
      {200}},
 };
@@ -203,7 +172,7 @@ TEST_P(ResumeRunCase, TheNextRunEndsWithTheRightFile)
         EXPECT_EQ(replies.back().bodyBytes, objectNow);
 
     // The bars of the download count the kept bytes as received: from the download's maximum on
-    // they climb to the sum to fetch, never past it.
+    // they climb to the sum to fetch, never past it; kept bytes dropped take them back once.
     const std::vector<std::string> events = rig.log.Events();
     const auto isMax = [](const std::string& event) { return event.compare(0, 10, "total.max=") == 0; };
     const auto max = std::find_if(events.rbegin(), events.rend(), isMax);
@@ -211,15 +180,20 @@ TEST_P(ResumeRunCase, TheNextRunEndsWithTheRightFile)
     const int64_t toFetch = std::stoll(max->substr(10));
     EXPECT_EQ(toFetch, objectNow + static_cast<int64_t>(Bzip2(game[0].content).size()));
     int64_t last = 0;
+    bool wentBack = false;
     for (auto event = max.base(); event != events.end(); ++event) {
         if (event->compare(0, 15, "total.position=") != 0)
             continue;
         const int64_t at = std::stoll(event->substr(15));
-        EXPECT_GE(at, last);
+        if (at < last && c.startsAgain && !wentBack)
+            wentBack = true;
+        else
+            EXPECT_GE(at, last);
         EXPECT_LE(at, toFetch);
         last = at;
     }
     EXPECT_EQ(last, toFetch);
+    EXPECT_EQ(wentBack, c.startsAgain);
 }
 
 // A kept part whose bytes are not the object's beginning fails to decode once, is dropped, and
