@@ -35,7 +35,8 @@ base="http://127.0.0.1:$port"
 LAUNCHER_FIXTURE_DIR=$control PHP_CLI_SERVER_WORKERS=8 \
     php -S "127.0.0.1:$port" -t "$data/resume-srv" "$root/tests/support/router.php" >"$data/resume-php.log" 2>&1 &
 php_pid=$!
-trap 'kill $php_pid 2>/dev/null || true' EXIT
+# The server's workers are its children: they go with it.
+trap 'pkill -P $php_pid 2>/dev/null; kill $php_pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
     curl -sf -o /dev/null "$base/object/files.xml" && break
     sleep 0.1
@@ -62,6 +63,6 @@ for p in $points; do
     fetched=$(awk -F'\t' '$1 == "%2Fobject%2Fd0%2Ffile%200.bin.bz2" { n += $3 } END { print n + 0 }' "$control/replies.log")
     check=$(cd inst-resume && "$drv" check ../object.list full >/dev/null 2>&1 && echo correct || echo WRONG)
     awk -v p="$p" -v f="$fetched" -v s="$size" -v c="$check" 'BEGIN {
-        printf "resume after a kill at %d%% of a %.1f MiB object: the next run fetched %.1f MiB (%.1f%%), file %s\n",
+        printf "resume after a kill at %d%% of the object of a 256 MiB file (%.1f MiB): the next run fetched %.1f MiB (%.1f%%), file %s\n",
             p, s / 1048576, f / 1048576, 100 * f / s, c }'
 done
