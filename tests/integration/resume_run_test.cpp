@@ -245,7 +245,9 @@ TEST_F(ResumeRun, ResumeFilesOfObjectsNotFetchedGoAtTheStartOfARun)
         box.Write(name, "launcher-resume 1\n");
     for (const auto& name : kept)
         box.Write(name, "launcher-resume 1\n");
+#ifndef _WIN32 // the Windows runtime makes no folder links
     fs::create_directory_symlink(box.Path() / "outside", inst / "linked");
+#endif
 
     EngineRig rig(Base(), true);
     ASSERT_TRUE(Download(rig));
