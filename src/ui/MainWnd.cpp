@@ -13,7 +13,7 @@ TMainForm* MainFormFG = nullptr;
 bool frontDrag = false;
 
 TMainForm::TMainForm(IFormHost& host, IAppShell& shell)
-    : host(host), shell(shell), runWindow(std::make_unique<TFormRunWindow>(host, langStrings, noticeStrings, taskbar))
+    : host(host), shell(shell), runWindow(std::make_unique<TFormRunWindow>(host, langStrings, taskbar))
 {
 }
 
@@ -27,7 +27,6 @@ TMainForm::~TMainForm()
     thread.reset();
     hitMask = HitMask();
     langStrings.Clear();
-    noticeStrings.Clear();
     taskbar.reset();
     if (MainFormFG == this)
         MainFormFG = nullptr;

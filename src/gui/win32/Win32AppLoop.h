@@ -20,6 +20,5 @@ private:
 // Dispatches this thread's messages until QuitMessageLoop: the status given there, or 1 when the
 // queue could not be read.
 int RunMessageLoop();
-// Makes RunMessageLoop return 0 once the messages already queued are handled. Any thread: from
-// another one it goes through the dispatcher to the GUI thread.
+// Makes RunMessageLoop return 0 once the messages already queued are handled.
 void QuitMessageLoop();

@@ -28,22 +28,22 @@ const char* Name(RunBar bar)
 
 } // namespace
 
-std::vector<std::u16string> EnglishStrings(uint32_t base)
+std::vector<std::u16string> EnglishStrings()
 {
-    static const std::vector<packforge::StringsFileEntry> entries = [] {
+    static const std::vector<std::u16string> strings = [] {
         const std::string path = LAUNCHER_SOURCE_DIR "/assets/strings.txt";
         std::ifstream in(path, std::ios::binary);
         if (!in)
             throw std::runtime_error("cannot read " + path);
         std::stringstream content;
         content << in.rdbuf();
-        return packforge::ParseStringsFile(content.str(), path);
+        std::vector<std::u16string> english;
+        for (const auto& entry : packforge::ParseStringsFile(content.str(), path))
+            if (entry.id == english.size())
+                english.push_back(entry.text);
+        return english;
     }();
-    std::vector<std::u16string> english;
-    for (const auto& entry : entries)
-        if (entry.id == base + english.size())
-            english.push_back(entry.text);
-    return english;
+    return strings;
 }
 
 HeadlessWindow::HeadlessWindow() : HeadlessWindow(nullptr) {}
@@ -51,7 +51,6 @@ HeadlessWindow::HeadlessWindow() : HeadlessWindow(nullptr) {}
 HeadlessWindow::HeadlessWindow(Recorder recorder) : recorder(std::move(recorder))
 {
     strings.Assign(EnglishStrings());
-    notices.Assign(EnglishStrings(kNoticeStrings));
 }
 
 DownloadSettings HeadlessWindow::RunSettings(std::u16string address, bool fullCheck, std::u16string gamePath)
@@ -139,5 +138,5 @@ void HeadlessWindow::SetTaskbarValue(uint64_t completed, uint64_t total)
 
 std::u16string HeadlessWindow::LangString(int n) const
 {
-    return n < kNoticeStrings ? strings.Get(n) : notices.Find(n - kNoticeStrings);
+    return strings.Get(n);
 }
