@@ -7,6 +7,7 @@
 #include "ManifestFetch.h"
 #include "ManifestTrust.h"
 #include "SelfReplace.h"
+#include "SpaceCheck.h"
 #include "StateFile.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
@@ -104,6 +105,11 @@ void TDownloaderThread::Execute()
 
         MoveBigFilesFirst(list);
         const std::optional<double> newest = NewestTimestamp(list);
+        if (!EnoughSpace(report, PlannedFiles(list))) {
+            // Nothing was written: the player can make room and press Full check.
+            FinalSteps();
+            return;
+        }
 
         if (!DownloadFiles(report, receiver, *request, {params.address, params.gamePath, toFetch}, list))
             platform::ExitProcess(0);

@@ -5,7 +5,9 @@
 #include "DecodePool.h"
 #include "ObjectJob.h"
 #include "Manifest.h"
+#include "Notices.h"
 #include "Reporter.h"
+#include "platform/DiskSpace.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -27,10 +29,13 @@ void ShowTooLong(const File& entry)
                           kUnableToDownload, platform::MsgIcon::Error);
 }
 
-void ShowWriteFailed(size_t written, size_t size, int error)
+// A full disk is said in plain words before the figures of the write.
+void ShowWriteFailed(const RunReporter& report, size_t written, size_t size, int error)
 {
-    platform::ShowMessage(u"n = " + Decimal(static_cast<long long>(written)) + u", sizeof(buffer) - strm.avail_out = " +
-                              Decimal(static_cast<long long>(size)),
+    const std::u16string figures = u"n = " + Decimal(static_cast<long long>(written)) +
+                                   u", sizeof(buffer) - strm.avail_out = " + Decimal(static_cast<long long>(size));
+    platform::ShowMessage(platform::IsDiskFull(error) ? NoticeText(report, Notice::DiskFull) + u"\n\n" + figures
+                                                      : figures,
                           Decimal(error), platform::MsgIcon::Error);
 }
 
@@ -121,7 +126,7 @@ bool FileReceiver::WriteOutput(const char* data, size_t size)
     int error = 0;
     if (file.Write(data, size, written, error))
         return true;
-    ShowWriteFailed(written, size, error);
+    ShowWriteFailed(report, written, size, error);
     return false;
 }
 

@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <string>
 
+// String n from here on is a notice of the run (a box's text): the notices are a block of their own
+// in the string tables, from the language's base + kNoticeStrings, so that the status strings keep
+// their block.
+constexpr int kNoticeStrings = 20;
+
 enum class RunLabel
 {
     Status,   // lblStatus
@@ -57,6 +62,7 @@ public:
     virtual void BeginFrame() {}
     virtual void EndFrame() {}
 
-    // String n of the active language. Any thread.
+    // String n of the active language (a notice for n >= kNoticeStrings; empty when the tables
+    // carry no such notice). Any thread.
     virtual std::u16string LangString(int n) const = 0;
 };

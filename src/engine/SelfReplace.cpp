@@ -5,6 +5,7 @@
 #include "Receiver.h"
 #include "Reporter.h"
 #include "Request.h"
+#include "SpaceCheck.h"
 #include "UpdateScript.h"
 #include "platform/ErrorText.h"
 #include "platform/Files.h"
@@ -80,6 +81,11 @@ int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, c
         report.Fail(selfEntry.path + u"\n\n" + problem);
         return -1;
     }
+
+    // The new launcher goes beside the running one (the ".new" rule) or to its own path.
+    const std::u16string target = selfEntry.path == exeName ? selfEntry.path + u".new" : selfEntry.path;
+    if (!EnoughSpace(report, {{target, selfEntry.length, selfEntry.size}}))
+        return -1;
 
     report.SetStatus(-4, selfEntry.path);
     report.Apply();

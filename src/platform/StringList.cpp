@@ -36,4 +36,12 @@ std::u16string TStringList::Get(int n) const
     return items[static_cast<size_t>(n)];
 }
 
+std::u16string TStringList::Find(int n) const
+{
+    std::lock_guard lock(mutex);
+    if (n < 0 || static_cast<size_t>(n) >= items.size())
+        return {};
+    return items[static_cast<size_t>(n)];
+}
+
 } // namespace platform

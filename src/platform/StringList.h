@@ -19,6 +19,8 @@ public:
     int Count() const;
     // Entry n; throws platform::Exception "List index out of bounds (n)" outside 0..Count-1.
     std::u16string Get(int n) const;
+    // Entry n, or empty outside 0..Count-1.
+    std::u16string Find(int n) const;
 
 private:
     mutable std::mutex mutex;

@@ -81,5 +81,5 @@ void TFormRunWindow::EndFrame()
 
 std::u16string TFormRunWindow::LangString(int n) const
 {
-    return strings.Get(n);
+    return n < kNoticeStrings ? strings.Get(n) : notices.Find(n - kNoticeStrings);
 }

@@ -12,9 +12,11 @@
 class TFormRunWindow : public IRunWindow
 {
 public:
-    // The taskbar field may be empty now and filled later; it is read at every call.
-    TFormRunWindow(IFormHost& host, platform::TStringList& strings, const std::unique_ptr<ITaskbar>& taskbar)
-        : host(host), strings(strings), taskbar(taskbar)
+    // The taskbar field may be empty now and filled later; it is read at every call. notices are
+    // the active language's strings from kNoticeStrings on.
+    TFormRunWindow(IFormHost& host, platform::TStringList& strings, const platform::TStringList& notices,
+                   const std::unique_ptr<ITaskbar>& taskbar)
+        : host(host), strings(strings), notices(notices), taskbar(taskbar)
     {
     }
     platform::TStringList& Strings() const { return strings; }
@@ -38,5 +40,6 @@ private:
 
     IFormHost& host;
     platform::TStringList& strings;
+    const platform::TStringList& notices;
     const std::unique_ptr<ITaskbar>& taskbar;
 };

@@ -13,7 +13,7 @@ TMainForm* MainFormFG = nullptr;
 bool frontDrag = false;
 
 TMainForm::TMainForm(IFormHost& host, IAppShell& shell)
-    : host(host), shell(shell), runWindow(std::make_unique<TFormRunWindow>(host, langStrings, taskbar))
+    : host(host), shell(shell), runWindow(std::make_unique<TFormRunWindow>(host, langStrings, noticeStrings, taskbar))
 {
 }
 
@@ -27,6 +27,7 @@ TMainForm::~TMainForm()
     thread.reset();
     hitMask = HitMask();
     langStrings.Clear();
+    noticeStrings.Clear();
     taskbar.reset();
     if (MainFormFG == this)
         MainFormFG = nullptr;

@@ -98,6 +98,7 @@ public:
     // The window's fields.
     std::unique_ptr<ITaskbar> taskbar;
     platform::TStringList langStrings;
+    platform::TStringList noticeStrings; // the run's box texts in the active language
     int language = 0;
     HitMask hitMask;
     std::unique_ptr<platform::TThread> thread;

@@ -12,6 +12,7 @@ void TMainForm::ApplyLanguage(const std::u16string& argument)
 {
     // One step: the update run reads either the old list or the new one.
     langStrings.Assign(LoadLanguageStrings(language));
+    noticeStrings.Assign(LoadLanguageStrings(language + kNoticeStrings));
 
     const std::u16string face = FontFacePart(langStrings.Get(0));
     if (const int tag = lblStatus().Tag(); tag != 0) {

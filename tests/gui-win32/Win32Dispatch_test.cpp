@@ -2,9 +2,11 @@
 // the launcher uses them, under Wine: work handed over by a worker runs on the GUI thread in the
 // order it was handed over, also while the GUI thread sits in a modal loop; a message box has no
 // owner and holds its caller until closed.
+#include "Win32AppLoop.h"
 #include "Win32Window.h"
 #include "platform/Dispatcher.h"
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
 #include "platform/win32/SystemMessageSink.h"
 #include "platform/win32/WindowDispatcher.h"
 
@@ -119,4 +121,19 @@ TEST_F(Win32Dispatch, AMessageBoxHasNoOwnerAndHoldsItsCallerUntilClosed)
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PumpUntil([&] { return returned.load(); }));
     worker.join();
+}
+
+// The update thread ends the application after starting update.bat: its request must end the GUI
+// thread's loop, not post a quit to the update thread's own queue.
+TEST_F(Win32Dispatch, ATerminateRequestedOnAnotherThreadEndsTheGuiThreadsLoop)
+{
+    platform::SetTerminateHandler(QuitMessageLoop);
+    // The deadline: a quit that went astray leaves the loop to this timer, with another status.
+    const UINT_PTR deadline = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(7); });
+    std::thread worker([] { platform::RequestTerminate(); });
+    const int status = RunMessageLoop();
+    worker.join();
+    KillTimer(nullptr, deadline);
+    platform::SetTerminateHandler({});
+    EXPECT_EQ(status, 0);
 }

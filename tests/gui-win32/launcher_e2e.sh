@@ -16,48 +16,9 @@ linux_packforge=$4
 display_state=$5
 shots=$6
 root=$(cd "$(dirname "$0")/../.." && pwd)
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d}
 suffix=${ARABIC:+-ar}
 
-if [ ! -x "$linux_packforge" ]; then
-    echo "no Linux packforge at $linux_packforge (build the default preset first)" >&2
-    exit 77
-fi
-if [ -f "$display_state/display" ]; then
-    export DISPLAY=$(cat "$display_state/display")
-fi
-[ -n "${DISPLAY:-}" ] || { echo "no X server" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/launcher-e2e-win.XXXXXX)
-php_pid=
-launcher_pid=
-cleanup()
-{
-    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
-    # PHP's workers are children of the server: the whole group goes.
-    [ -n "$php_pid" ] && kill -- "-$php_pid" 2>/dev/null || true
-    if [ "${KEEP:-0}" = 1 ]; then echo "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-fail()
-{
-    echo "FAIL: $*" >&2
-    echo "--- launcher output ---" >&2
-    cat "$work/launcher.log" >&2 2>/dev/null || true
-    echo "--- server log ---" >&2
-    tail -20 "$work/php.log" >&2 2>/dev/null || true
-    exit 1
-}
-wait_for() # SECONDS COMMAND...: true once the command succeeds
-{
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
+. "$root/tests/gui-win32/e2e_common.sh"
 
 # The game: a Windows program (critical), a file above the big-file threshold, maps, a readme and
 # a settings file fetched only once.
@@ -77,22 +38,12 @@ printf '[video]\nwidth=1280\n' >"$game/config/options.ini"
 
 # The server: the big object stalls once after 5 MiB.
 echo "path=/data/world.pak.bz2&times=1&stall=$((5 << 20))&stallms=${STALL_MS:-4000}" >"$work/control/faults"
-port=
-for p in $(shuf -i 20000-60000 -n 50); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
-done
-[ -n "$port" ] || fail "no free port"
-(cd "$served" && LAUNCHER_FIXTURE_DIR=$work/control PHP_CLI_SERVER_WORKERS=4 exec setsid php -d display_errors=stderr \
-    -S "127.0.0.1:$port" -t "$served" "$root/tests/support/router.php" >"$work/php.log" 2>&1) &
-php_pid=$!
-wait_for 15 curl -sf -o /dev/null "http://127.0.0.1:$port/files.xml" || fail "the server did not start"
+serve "$served" "$work/control"
 
 # The launcher, configured by packforge.exe under Wine.
 cp "$launcher_exe" "$install/launcher.exe"
 shortcut="Varnoth E2E$suffix"
-wine "$packforge_exe" settings "$(winepath -w "$install/launcher.exe")" --address "http://127.0.0.1:$port/" \
-    --game-path 'bin\game.exe' --shortcut-name "$shortcut" >"$work/packforge.log" 2>&1 ||
-    { cat "$work/packforge.log" >&2; fail "packforge.exe settings"; }
+configure "$install/launcher.exe" "$shortcut" 'bin\game.exe'
 if [ -n "${ARABIC:-}" ]; then
     # Arabic first: its strings at ids 0.., English at 100..; the Arabic button pictures at 50..55.
     awk '/^[0-9]/ { id = $1 + 0; rest = substr($0, length($1) + 1); print (id >= 100 ? id - 100 : id + 100) rest; next }' \
@@ -108,7 +59,7 @@ if [ -n "${ARABIC:-}" ]; then
     wine "$packforge_exe" skin "$(winepath -w "$install/launcher.exe")" "$(winepath -w "$work/pack-ar")" \
         >>"$work/packforge.log" 2>&1 || fail "packforge.exe skin"
 fi
-desktop=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%\Desktop' | tr -d '\r')")
+desktop=$(desktop_folder)
 rm -f "$desktop/$shortcut.lnk"
 
 (cd "$install" && exec wine launcher.exe >"$work/launcher.log" 2>&1) &

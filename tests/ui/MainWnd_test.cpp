@@ -286,6 +286,9 @@ TEST_F(Window, LanguageSwitchCarriesTheStatusArgumentAndTheButtonPictures)
     EXPECT_EQ(front->language, 100);
     EXPECT_EQ(status.caption, u"تحميل data\\world.pak");
     EXPECT_EQ(run.LangString(4), u"تحميل %s");
+    // The boxes' notices follow the language too; one the tables do not carry is empty.
+    EXPECT_EQ(run.LangString(kNoticeStrings + 1).substr(0, 12), u"القرص ممتلئ.");
+    EXPECT_EQ(run.LangString(kNoticeStrings + 9), u"");
     for (const char* label : {"lblStatus", "downloadStatus", "speedStatus"})
         EXPECT_EQ(frontHost.Label(label).face, u"Neckar") << label;
     EXPECT_EQ(front->StartBtn().Picture(), frontHost.pack[153]) << "disabled: the disabled picture";
@@ -305,6 +308,7 @@ TEST_F(Window, LanguageSwitchCarriesTheStatusArgumentAndTheButtonPictures)
     EXPECT_EQ(front->language, 0);
     EXPECT_EQ(status.caption, u"Downloading data\\world.pak");
     EXPECT_EQ(status.face, u"Trajan Pro");
+    EXPECT_EQ(run.LangString(kNoticeStrings + 1).substr(0, 17), u"The disk is full.");
     EXPECT_EQ(front->StartBtn().Picture(), frontHost.pack[54]) << "enabled: the up picture";
     EXPECT_EQ(front->FullCheckBtn().Picture(), frontHost.pack[51]);
 }

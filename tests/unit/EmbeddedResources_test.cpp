@@ -66,6 +66,21 @@ TEST(EmbeddedResources, TheBuildWritesBothLanguagesWithTheirExactTexts)
     EXPECT_EQ(platform::LoadStr(200), u"");
 }
 
+// The boxes' notices, a block of their own in each language after the status strings: both figures
+// in each, and the two languages' texts apart.
+TEST(EmbeddedResources, EachLanguageCarriesTheNoticesOfTheRunsBoxes)
+{
+    const std::vector<std::u16string> english = Block(20), arabic = Block(120);
+    ASSERT_EQ(english.size(), 2u);
+    ASSERT_EQ(arabic.size(), 2u);
+    for (const std::u16string& noRoom : {english[0], arabic[0]}) {
+        EXPECT_NE(noRoom.find(u"%1"), std::u16string::npos);
+        EXPECT_NE(noRoom.find(u"%2"), std::u16string::npos);
+    }
+    EXPECT_NE(english, arabic);
+    EXPECT_EQ(english[1].substr(0, 17), u"The disk is full.");
+}
+
 TEST(EmbeddedResources, TheFontEntriesNameFontResourcesTheBuildWrote)
 {
     for (uint32_t base : {0u, 100u}) {

@@ -1,5 +1,7 @@
 #include "Win32AppLoop.h"
 
+#include "platform/Dispatcher.h"
+
 #include <ole2.h>
 #include <windows.h>
 
@@ -24,5 +26,10 @@ int RunMessageLoop()
 
 void QuitMessageLoop()
 {
-    PostQuitMessage(0);
+    // The quit goes to the queue of the thread that posts it: asked for on another thread (the
+    // update thread ending the application), it is posted from the GUI thread's loop instead.
+    if (platform::IsGuiThread())
+        PostQuitMessage(0);
+    else
+        platform::Queue([] { PostQuitMessage(0); });
 }

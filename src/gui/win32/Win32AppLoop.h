@@ -20,5 +20,6 @@ private:
 // Dispatches this thread's messages until QuitMessageLoop: the status given there, or 1 when the
 // queue could not be read.
 int RunMessageLoop();
-// Makes RunMessageLoop return 0 once the messages already queued are handled.
+// Makes RunMessageLoop return 0 once the messages already queued are handled. Any thread: from
+// another one it goes through the dispatcher to the GUI thread.
 void QuitMessageLoop();

@@ -63,10 +63,12 @@ void CreateDesktopIcon(const std::u16string& target, const std::u16string& name,
                                   reinterpret_cast<void**>(link.Out()))))
         return;
     const std::wstring program = win32::WidePath(target);
-    link->SetDescription(win32::Wide(description).c_str());
-    link->SetPath(program.c_str());
-    link->SetWorkingDirectory(win32::WidePath(workingFolder).c_str());
-    link->SetIconLocation(program.c_str(), 0);
+    // A link that did not take its target, folder or icon is not saved: half a shortcut on the
+    // desktop is worse than none, and the next start tries again.
+    if (FAILED(link->SetDescription(win32::Wide(description).c_str())) || FAILED(link->SetPath(program.c_str())) ||
+        FAILED(link->SetWorkingDirectory(win32::WidePath(workingFolder).c_str())) ||
+        FAILED(link->SetIconLocation(program.c_str(), 0)))
+        return;
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out()))))
         return;

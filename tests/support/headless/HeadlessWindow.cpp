@@ -28,22 +28,22 @@ const char* Name(RunBar bar)
 
 } // namespace
 
-std::vector<std::u16string> EnglishStrings()
+std::vector<std::u16string> EnglishStrings(uint32_t base)
 {
-    static const std::vector<std::u16string> strings = [] {
+    static const std::vector<packforge::StringsFileEntry> entries = [] {
         const std::string path = LAUNCHER_SOURCE_DIR "/assets/strings.txt";
         std::ifstream in(path, std::ios::binary);
         if (!in)
             throw std::runtime_error("cannot read " + path);
         std::stringstream content;
         content << in.rdbuf();
-        std::vector<std::u16string> english;
-        for (const auto& entry : packforge::ParseStringsFile(content.str(), path))
-            if (entry.id == english.size())
-                english.push_back(entry.text);
-        return english;
+        return packforge::ParseStringsFile(content.str(), path);
     }();
-    return strings;
+    std::vector<std::u16string> english;
+    for (const auto& entry : entries)
+        if (entry.id == base + english.size())
+            english.push_back(entry.text);
+    return english;
 }
 
 HeadlessWindow::HeadlessWindow() : HeadlessWindow(nullptr) {}
@@ -51,6 +51,7 @@ HeadlessWindow::HeadlessWindow() : HeadlessWindow(nullptr) {}
 HeadlessWindow::HeadlessWindow(Recorder recorder) : recorder(std::move(recorder))
 {
     strings.Assign(EnglishStrings());
+    notices.Assign(EnglishStrings(kNoticeStrings));
 }
 
 DownloadSettings HeadlessWindow::RunSettings(std::u16string address, bool fullCheck, std::u16string gamePath)
@@ -138,5 +139,5 @@ void HeadlessWindow::SetTaskbarValue(uint64_t completed, uint64_t total)
 
 std::u16string HeadlessWindow::LangString(int n) const
 {
-    return strings.Get(n);
+    return n < kNoticeStrings ? strings.Get(n) : notices.Find(n - kNoticeStrings);
 }

@@ -55,6 +55,7 @@ public:
     Button start, check;
     bool hasTaskbar = true; // false: a desktop without a taskbar progress
     platform::TStringList strings;
+    platform::TStringList notices; // from kNoticeStrings on
 
 private:
     Label& Of(RunLabel label);
@@ -64,5 +65,6 @@ private:
     Recorder recorder;
 };
 
-// The first language's strings 0 to 12, as the launcher carries them.
-std::vector<std::u16string> EnglishStrings();
+// The first language's strings from base (0 to 12 by default; kNoticeStrings for the notices) to
+// the first missing one, as the launcher carries them.
+std::vector<std::u16string> EnglishStrings(uint32_t base = 0);
