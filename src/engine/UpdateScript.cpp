@@ -146,7 +146,21 @@ std::string UpdateBatText(const UpdateScriptInput& input)
     text += "chcp 65001\r\n";
     text += "taskkill /PID " + std::to_string(input.processId) + "\r\n";
     text += "ping 127.0.0.1 -n 3 > nul\r\n";
-    text += "del \"" + WideToUtf8(input.exeName) + "\"\r\n";
+    // Two seconds are not always enough for the old launcher to end (closing its windows alone can
+    // take longer). While it runs its file cannot be deleted: try again for up to 28 more seconds,
+    // or the old launcher is started again and replaces itself once more, without end.
+    const std::string exe = "\"" + WideToUtf8(input.exeName) + "\"";
+    const std::string del = "del " + exe + "\r\n";
+    text += del;
+    text += "set tries=0\r\n";
+    text += ":old\r\n";
+    text += "if not exist " + exe + " goto gone\r\n";
+    text += "if %tries% geq 28 goto gone\r\n";
+    text += "set /a tries+=1 > nul\r\n";
+    text += "ping 127.0.0.1 -n 2 > nul\r\n";
+    text += del;
+    text += "goto old\r\n";
+    text += ":gone\r\n";
     if (input.renameNew) {
         // ren takes the new name alone: a path there fails, and the launcher would be gone.
         const std::string name = path.substr(path.find_last_of("\\/") + 1);

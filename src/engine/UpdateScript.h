@@ -30,5 +30,5 @@ std::u16string ScriptSelfPathProblem(std::u16string_view path, std::u16string_vi
 // Names are single-quoted; the input must have passed the checks above.
 std::string UpdateShText(const UpdateScriptInput& input);
 
-// update.bat: eight lines at most, CR LF after each, UTF-8 (code page 65001).
+// update.bat: CR LF after each line, UTF-8 (code page 65001).
 std::string UpdateBatText(const UpdateScriptInput& input);

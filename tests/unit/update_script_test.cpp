@@ -19,13 +19,22 @@ UpdateScriptInput Input(uint64_t pid, std::u16string exe, std::u16string path, b
     return input;
 }
 
-TEST(UpdateBat, HasItsEightLinesWithCrLfInTheInterpretersCodePage)
+TEST(UpdateBat, HasItsLinesWithCrLfInTheInterpretersCodePage)
 {
     const std::string expected = "@echo off\r\n"
                                  "chcp 65001\r\n"
                                  "taskkill /PID 4711\r\n"
                                  "ping 127.0.0.1 -n 3 > nul\r\n"
                                  "del \"tool.exe\"\r\n"
+                                 "set tries=0\r\n"
+                                 ":old\r\n"
+                                 "if not exist \"tool.exe\" goto gone\r\n"
+                                 "if %tries% geq 28 goto gone\r\n"
+                                 "set /a tries+=1 > nul\r\n"
+                                 "ping 127.0.0.1 -n 2 > nul\r\n"
+                                 "del \"tool.exe\"\r\n"
+                                 "goto old\r\n"
+                                 ":gone\r\n"
                                  "ren \"tool.exe.new\" \"tool.exe\"\r\n"
                                  "start \"\" \"tool.exe\"\r\n"
                                  "del update.bat\r\n";
@@ -53,6 +62,15 @@ TEST(UpdateBat, LeavesOutTheRenameAndWritesNamesAsUtf8)
               "taskkill /PID 8\r\n"
               "ping 127.0.0.1 -n 3 > nul\r\n"
               "del \"Spiel \xc3\xbc.exe\"\r\n"
+              "set tries=0\r\n"
+              ":old\r\n"
+              "if not exist \"Spiel \xc3\xbc.exe\" goto gone\r\n"
+              "if %tries% geq 28 goto gone\r\n"
+              "set /a tries+=1 > nul\r\n"
+              "ping 127.0.0.1 -n 2 > nul\r\n"
+              "del \"Spiel \xc3\xbc.exe\"\r\n"
+              "goto old\r\n"
+              ":gone\r\n"
               "start \"\" \"bin\\\xe3\x83\xa9\xe3\x83\xb3\xe3\x83\x81\xe3\x83\xa3\xe3\x83\xbc.exe\"\r\n"
               "del update.bat\r\n");
 }
