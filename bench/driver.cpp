@@ -62,10 +62,12 @@ struct Headless
 };
 
 // Content that is neither zeros nor pure noise: runs of words, and one run in four of random bytes.
+// The runs are 512 bytes to 4 KiB, or with stretch about that many bytes each (a file mixing
+// stretches of incompressible bytes with text).
 class Content
 {
 public:
-    explicit Content(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit Content(uint64_t seed, size_t stretch = 0) : state(seed * 0x9E3779B97F4A7C15ull + 1), stretch(stretch) {}
 
     void Fill(char* out, size_t size)
     {
@@ -73,7 +75,8 @@ public:
                                             "texture ", "sound ",    "level ", "shader ", "\n",    "0123 "};
         size_t pos = 0;
         while (pos < size) {
-            const size_t run = std::min<size_t>(size - pos, 512 + Next() % 3584);
+            const size_t run =
+                std::min<size_t>(size - pos, stretch != 0 ? stretch / 2 + Next() % stretch : 512 + Next() % 3584);
             if (Next() % 4 == 0) {
                 for (size_t i = 0; i < run; i += 8) {
                     const uint64_t v = Next();
@@ -101,6 +104,7 @@ public:
 
 private:
     uint64_t state;
+    size_t stretch;
 };
 
 std::string Hex(const unsigned char* bytes, size_t size)
@@ -181,18 +185,20 @@ template <typename Work> void Parallel(size_t count, Work work)
         t.join();
 }
 
-// gen DIR LIST COUNT MIN MAX FOLDERS SEED: COUNT files of MIN..MAX bytes spread over FOLDERS folders.
+// gen DIR LIST COUNT MIN MAX FOLDERS SEED [STRETCH]: COUNT files of MIN..MAX bytes spread over
+// FOLDERS folders; STRETCH as Content takes it.
 int Generate(const std::vector<std::string>& a)
 {
     const fs::path dir = a.at(0);
     const size_t count = std::stoull(a.at(2)), minSize = std::stoull(a.at(3)), maxSize = std::stoull(a.at(4));
     const size_t folders = std::max<size_t>(1, std::stoull(a.at(5)));
     const uint64_t seed = std::stoull(a.at(6));
+    const size_t stretch = a.size() > 7 ? std::stoull(a.at(7)) : 0;
     std::vector<std::string> lines(count);
     for (size_t f = 0; f < folders; ++f)
         fs::create_directories(dir / ("d" + std::to_string(f)));
     Parallel(count, [&](size_t i) {
-        Content content(seed + i);
+        Content content(seed + i, stretch);
         const size_t size = minSize + (maxSize > minSize ? content.Next() % (maxSize - minSize + 1) : 0);
         std::string data(size, '\0');
         content.Fill(data.data(), size);

@@ -16,10 +16,13 @@
 #      install of a game of about 1 GiB (three large files, 4,000 of 1-256 KiB); then one run of
 #      each under /usr/bin/time (wall, processor time, peak memory) and the object and the game
 #      under taskset on 1 and 2 processors
+#   9. zstd publications of 8's game and 4's object against the bzip2 ones and curl | zstd -dc, their
+#      sizes and peak memory; bzip2 on every core against the single pass on an object that mixes
+#      stretches of incompressible bytes with text
 # Each comparison runs ROUNDS rounds (default 7), ours and the peer alternating (the order flips
 # every round), and prints "NAME: ours X, peer Y, ratio Z": the medians of the times and the median
 # of the per-round ratios peer/ours (above 1: ours is faster). Memory lines give the peaks in MiB,
-# ratio peer/ours; ONLY=window runs 7 alone, ONLY=decode 8 alone. The window's lines give window and engine, the ratio window/engine (above 1: the
+# ratio peer/ours; ONLY=window runs 7 alone, ONLY=decode 8 alone, ONLY=zstd 9 alone. The window's lines give window and engine, the ratio window/engine (above 1: the
 # window is slower) and the difference. No arguments needed: it builds what it needs and keeps its data in BENCH_DIR
 # (default /tmp/launcher-bench) for the next run.
 set -euo pipefail
@@ -29,7 +32,7 @@ rounds=${ROUNDS:-7}
 data=${BENCH_DIR:-/tmp/launcher-bench}
 cores=$(nproc)
 
-for tool in php curl bzip2 lbzip2 taskset md5sum xargs find tee cmake Xvfb xdotool dbus-daemon dbus-monitor; do
+for tool in php curl bzip2 lbzip2 zstd taskset md5sum xargs find tee cmake Xvfb xdotool dbus-daemon dbus-monitor; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (package time)" >&2; exit 1; }
@@ -198,8 +201,8 @@ awk -v a="$ours4" -v b="$peer4" 'BEGIN { printf "6a peak memory of 4: ours %.1f 
 awk -v a="$ours5" -v b="$peer5" 'BEGIN { printf "6b peak memory of 5: ours %.1f MiB, peer %.1f MiB, ratio %.2f\n", a / 1024, b / 1024, b / a }'
 fi
 
-# --- 8. decoding on every core -------------------------------------------------------------------
-if [ -z "${ONLY:-}" ] || [ "$ONLY" = decode ]; then
+# --- the game of 8 and 9, and the helpers they share ---------------------------------------------
+if [ -z "${ONLY:-}" ] || [ "$ONLY" = decode ] || [ "$ONLY" = zstd ]; then
 # The game: the large files of one set and the small ones of another, in one folder and list.
 if [ ! -f game.v1.done ]; then
     make_set gamebig 3 104857600 209715200 1 5
@@ -219,6 +222,18 @@ single_game() { (cd inst-game && DECODERS=1 "$drv" run "$base/game/"); }
 single_object() { (cd inst-object && DECODERS=1 "$drv" run "$base/object/"); }
 single_batch() { (cd inst-batch && DECODERS=1 "$drv" run "$base/batch/"); }
 lbzip2_object() { curl -s "$object_url" | lbzip2 -d -n"$cores" | tee peer-object/file | md5sum; }
+# One run each: wall time, processor time (user + system) and peak memory.
+resources() { # name prepare command...
+    local name=$1 prepare=$2
+    shift 2
+    "$prepare"
+    /usr/bin/time -f '%e %U %S %M' -o m.res "$@" >/dev/null
+    awk -v n="$name" '{ printf "%s: wall %.2f s, processor %.2f s, peak %.1f MiB\n", n, $1, $2 + $3, $4 / 1024 }' m.res
+}
+fi
+
+# --- 8. decoding on every core -------------------------------------------------------------------
+if [ -z "${ONLY:-}" ] || [ "$ONLY" = decode ]; then
 fresh_game; ours_game >/dev/null; verify inst-game game.list
 fresh_game; single_game >/dev/null; verify inst-game game.list
 fresh_object; single_object >/dev/null; verify inst-object object.list
@@ -229,14 +244,6 @@ compare "8b one 256 MiB object, every core vs curl | lbzip2 -d -n$cores | tee | 
 compare "8c 5,000 x 4-64 KiB in batches, every core vs the single pass" every_batch single_batch fresh_batch no
 compare "8d fresh install of the 1 GiB game, every core vs the single pass" ours_game single_game fresh_game no
 echo "load after 8a-8d: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-# One run each: wall time, processor time (user + system) and peak memory.
-resources() { # name prepare command...
-    local name=$1 prepare=$2
-    shift 2
-    "$prepare"
-    /usr/bin/time -f '%e %U %S %M' -o m.res "$@" >/dev/null
-    awk -v n="$name" '{ printf "%s: wall %.2f s, processor %.2f s, peak %.1f MiB\n", n, $1, $2 + $3, $4 / 1024 }' m.res
-}
 for d in 0 1; do
     resources "8e object, DECODERS=$d" fresh_object env DECODERS=$d bash -c "cd inst-object && '$drv' run '$base/object/'"
     resources "8e batches, DECODERS=$d" fresh_batch env DECODERS=$d bash -c "cd inst-batch && '$drv' run '$base/batch/'"
@@ -258,6 +265,54 @@ done
 echo "load after 8: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 fi
 [ "${ONLY:-}" = decode ] && exit 0
+
+# --- 9. zstd objects ----------------------------------------------------------------------------
+# The 1 GiB game of 8 and the 256 MiB object of 4 published with packforge --codec zstd (its default
+# level; the publisher's time is printed once), against the same on the bzip2 publication and the
+# object against curl | zstd -dc | tee | md5sum; the sizes of both publications; peak memory. Then an
+# object of 160 MiB mixing stretches of incompressible bytes (1-3 MiB) with text: bzip2 on every
+# core against the single pass.
+if [ -z "${ONLY:-}" ] || [ "$ONLY" = zstd ]; then
+publish_zstd() { # name
+    [ -f "srv/$1-zstd/done" ] && return
+    rm -rf "srv/$1-zstd"
+    local t0
+    t0=$(now_us)
+    "$root/build/bin/packforge" publish --codec zstd "$1" "srv/$1-zstd" >/dev/null
+    echo "$1: packforge publish --codec zstd took $(( ($(now_us) - t0) / 1000000 )) s on $cores cores" >&2
+    cp "$root/server/download.php" "srv/$1-zstd/"
+    touch "srv/$1-zstd/done"
+}
+publish_zstd game
+publish_zstd object
+make_set mixed 1 167772160 167772160 1 7 2097152
+publish mixed
+objects_bytes() { find "$1" -name '*.bz2' -o -name '*.zst' | tr '\n' '\0' | du -cb --files0-from=- | tail -n1 | cut -f1; }
+bz=$(objects_bytes srv/game)
+zs=$(objects_bytes srv/game-zstd)
+awk -v a="$bz" -v b="$zs" 'BEGIN { printf "9a objects of the 1 GiB game: bzip2 %.1f MiB, zstd %.1f MiB, zstd/bzip2 %.3f\n", a / 1048576, b / 1048576, b / a }'
+zstd_object_url="$base/object-zstd/d0/file%200.bin.zst"
+zstd_game() { (cd inst-game && DECODERS=0 "$drv" run "$base/game-zstd/"); }
+zstd_object() { (cd inst-object && DECODERS=0 "$drv" run "$base/object-zstd/"); }
+zstd_peer_object() { curl -s "$zstd_object_url" | zstd -dc | tee peer-object/file | md5sum; }
+fresh_mixed() { rm -rf inst-mixed && mkdir inst-mixed; }
+every_mixed() { (cd inst-mixed && DECODERS=0 "$drv" run "$base/mixed/"); }
+single_mixed() { (cd inst-mixed && DECODERS=1 "$drv" run "$base/mixed/"); }
+fresh_game; zstd_game >/dev/null; verify inst-game game.list
+fresh_object; zstd_object >/dev/null; verify inst-object object.list
+fresh_mixed; every_mixed >/dev/null; verify inst-mixed mixed.list
+echo "load before 9: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+compare "9b fresh install of the 1 GiB game, zstd vs bzip2 publication, every core" zstd_game ours_game fresh_game no
+compare "9c one 256 MiB object, zstd, vs curl | zstd -dc | tee | md5sum" zstd_object zstd_peer_object fresh_object no
+compare "9d one 160 MiB object of mixed stretches, bzip2, every core vs the single pass" every_mixed single_mixed fresh_mixed no
+resources "9e game, zstd, DECODERS=0" fresh_game env DECODERS=0 bash -c "cd inst-game && '$drv' run '$base/game-zstd/'"
+resources "9e object, zstd, DECODERS=0" fresh_object env DECODERS=0 bash -c "cd inst-object && '$drv' run '$base/object-zstd/'"
+for d in 0 1; do
+    resources "9e mixed object, bzip2, DECODERS=$d" fresh_mixed env DECODERS=$d bash -c "cd inst-mixed && '$drv' run '$base/mixed/'"
+done
+echo "load after 9: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+fi
+[ "${ONLY:-}" = zstd ] && exit 0
 
 # --- 7. the launcher's window -------------------------------------------------------------------
 # A configured copy of the launcher sits in the folder it installs into (it installs into its own
@@ -388,6 +443,13 @@ peak_of() { # prepare run -> the peak KiB of the window's process tree in one mo
 
 compare_window "7a window, fresh install of one 256 MiB object" window_object ours_object fresh_object_window fresh_inst_object
 verify inst-object-win object.list
+if declare -F zstd_game >/dev/null; then
+    fresh_game_window() { rm -rf inst-game-win && mkdir inst-game-win && launcher_in inst-game-win game-zstd; }
+    window_game() { window_run inst-game-win yes; }
+    compare_window "7g window, fresh install of the 1 GiB game from its zstd publication" window_game zstd_game \
+        fresh_game_window fresh_game
+    verify inst-game-win game.list
+fi
 peak_object=$(peak_of fresh_object_window window_object)
 compare_window "7b window, fresh install of 5,000 x 4-64 KiB" window_batch ours_batch fresh_batch_window fresh_inst_batch
 verify inst-batch-win batch.list

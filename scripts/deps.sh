@@ -3,10 +3,10 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
-    libcurl4-openssl-dev libbz2-dev libssl-dev libpugixml-dev libicu-dev libsodium-dev
+    libcurl4-openssl-dev libbz2-dev libzstd-dev libssl-dev libpugixml-dev libicu-dev libsodium-dev
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-webengine-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    php-cli php-bz2 bzip2 lbzip2 curl time xvfb xauth xdotool x11-utils imagemagick hyperfine
+    php-cli php-bz2 bzip2 lbzip2 zstd curl time xvfb xauth xdotool x11-utils imagemagick hyperfine
     fonts-dejavu-core fonts-urw-base35 fonts-hosny-amiri
 )
 # The Windows build (scripts/windows.sh): MinGW-w64, Wine to run its tests, Debian's sources of

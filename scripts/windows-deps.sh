@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the libraries the Windows build links (bzip2, pugixml, curl with Schannel,
+# Cross-builds the libraries the Windows build links (bzip2, zstd, pugixml, curl with Schannel,
 # libsodium) from Debian's source packages into build-windows/deps/prefix. Each library leaves a
 # stamp; a second run rebuilds nothing. Installs the MinGW-w64 toolchain and Wine first (as root,
 # only what is missing).
@@ -19,7 +19,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 # A change of a library's recipe below changes its key, so the library is built again.
-declare -A recipe=([bzip2]=1 [pugixml]=1 [curl]=1 [libsodium]=1)
+declare -A recipe=([bzip2]=1 [libzstd]=1 [pugixml]=1 [curl]=1 [libsodium]=1)
 
 built() { [ "$(cat "$deps/stamps/$1" 2>/dev/null)" = "${recipe[$1]}" ]; }
 stamp() { echo "${recipe[$1]}" >"$deps/stamps/$1"; }
@@ -68,6 +68,15 @@ if ! built bzip2; then
     $host-ar rcs "$prefix/lib/libbz2.a" "$out"/*.o
     cp "$src/bzlib.h" "$prefix/include/"
     stamp bzip2
+fi
+
+if ! built libzstd; then
+    echo "zstd..."
+    src=$(source_of libzstd)
+    # The library alone, static, single-threaded (the launcher decodes one object per thread).
+    cmake_cross "$src/build/cmake" "$deps/build/libzstd" -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+        -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF
+    stamp libzstd
 fi
 
 if ! built pugixml; then

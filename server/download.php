@@ -1,11 +1,12 @@
 <?php
 // Batch download script of the launcher's update server.
 //
-// Put it in the folder that holds files.xml and the .bz2 objects, as `packforge publish` leaves
-// them. It serves only that folder. Needs PHP 7.0 or later with the bz2 extension.
+// Put it in the folder that holds files.xml and the .bz2 (or .zst) objects, as `packforge publish`
+// leaves them. It serves only that folder. Needs PHP 7.0 or later with the bz2 extension.
 //
 // Request: POST with the form field "files": the bzip2-compressed list of object names joined by
-// "*". A name is a path relative to this folder, with "\" or "/" between folders, ending in ".bz2".
+// "*". A name is a path relative to this folder, with "\" or "/" between folders, ending in ".bz2"
+// or ".zst"; one list may name both.
 //
 // Reply (application/octet-stream): the named objects back to back, in list order, streamed from
 // disk. At the first name that is not here: the objects before it, then exactly "Missing " and
@@ -88,8 +89,8 @@ function Resolve(string $base, string $name)
     foreach (explode('/', $relative) as $part)
         if ($part === '' || $part === '.' || $part === '..')
             Refuse($name, 'has an empty, "." or ".." folder');
-    if (substr($relative, -4) !== '.bz2')
-        Refuse($name, 'is not a .bz2 object');
+    if (substr($relative, -4) !== '.bz2' && substr($relative, -4) !== '.zst')
+        Refuse($name, 'is not a .bz2 or .zst object');
     $real = realpath($base . '/' . $relative);
     if ($real === false)
         return null;

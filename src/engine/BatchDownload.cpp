@@ -94,12 +94,13 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
     // Big files, one GET each on a handle of its own; the list has them first.
     while (receiver.currentFile->size > kBigFileThreshold) {
         File* const entry = receiver.currentFile;
-        receiver.ClearBzResult();
+        receiver.ClearResult();
         receiver.StartRequest(FileReceiver::Body::OneObject);
         Request single;
         // Blocks decoded while the reply pauses reach the disk without waiting for more of it.
         single.WhileWaiting([&receiver] { return receiver.WhileWaiting(); });
-        RequestResult result = single.Get(ObjectAddress(job.address, entry->path, ObjectForm::FileObject), receive);
+        RequestResult result =
+            single.Get(ObjectAddress(job.address, entry->path, ObjectForm::FileObject, entry->codec), receive);
         if (!receiver.FinishRequest())
             result.ok = false;
         if (!result.ok || !receiver.EndedAt(entry + 1))
@@ -120,14 +121,16 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
         }
         batchSize += list[i].size;
         ++batchNames;
-        names += WideToUtf8(list[i].path) + ".bz2*";
+        names += WideToUtf8(list[i].path);
+        names += Describe(list[i].codec).suffix;
+        names += '*';
         // The entry that takes the batch over the limit still belongs to it.
         if (batchSize <= kBatchLimit && batchNames < kBatchNameLimit && names.size() <= kBatchListLimit && i != n - 2)
             continue;
 
         names.pop_back();
         const std::string body = "files=" + PercentEncode(CompressText(names, names.size(), 9, 0, 0));
-        receiver.ClearBzResult();
+        receiver.ClearResult();
         receiver.StartRequest();
         RequestResult result = request.Post(scriptAddress, body, receive);
         // Objects still decoding are judged now; one that stopped the run fails the request.
@@ -142,7 +145,7 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
                 return fail(receiver.currentFile->path);
             continue;
         }
-        if (receiver.NotBzip2() && receiver.currentFile->path != retriedPath) {
+        if (receiver.TextReply() && receiver.currentFile->path != retriedPath) {
             // The server answered with text; once more from the file it came at.
             retriedPath = receiver.currentFile->path;
             i = (receiver.currentFile - list.data()) - 1;

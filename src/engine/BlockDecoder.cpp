@@ -72,14 +72,6 @@ int64_t BlockDecoder::Held()
     return held;
 }
 
-int64_t BlockDecoder::Unwritten() const
-{
-    if (!pieces.empty())
-        return pieces.front()->piece.start;
-    const int64_t start = blocks.PieceStart();
-    return start < 0 ? 32 : start; // in the header: the first block is the one not written
-}
-
 bool BlockDecoder::Ready(size_t index, bool wait)
 {
     if (wait)
@@ -112,23 +104,50 @@ BlockDecoder::State BlockDecoder::Add(const char* data, size_t size, const Outpu
 
 BlockDecoder::State BlockDecoder::Finish(const Output& out)
 {
-    if (!blocks.Finish())
-        return State::NoEnd;
+    const bool ended = blocks.Finish();
     Bzip2Piece last;
     while (blocks.Take(last))
         Submit(std::move(last));
-    const State state = Drain(Mode::All, out);
-    if (state != State::Going)
+    const State state = Drain(ended ? Mode::All : Mode::Complete, out);
+    if (ended)
+        return state != State::Going || combined == blocks.StreamCrc() ? state : State::Damaged;
+    if (state != State::Going && state != State::NoEnd)
         return state;
-    return combined == blocks.StreamCrc() ? State::Going : State::Damaged;
+    // What is left is one block: the last, when an end marker inside the bytes follows it and the
+    // stream CRC holds; otherwise damaged when it fails before the bytes end.
+    Bzip2Piece tail = blocks.Unfinished();
+    std::vector<const Bzip2Piece*> rest;
+    for (const auto& piece : pieces)
+        rest.push_back(&piece->piece);
+    rest.push_back(&tail);
+    int64_t endBit = 0;
+    uint32_t streamCrc = 0;
+    if (blocks.EndInside(endBit, streamCrc)) {
+        const Bzip2Piece whole = tail;
+        tail.bits = endBit - tail.start;
+        const uint32_t crc = rest.front()->crc;
+        if (CombineBzip2Crc(combined, crc) == streamCrc) {
+            const Bzip2Decoded decoded = DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), rest, crc), out);
+            if (decoded == Bzip2Decoded::Whole) {
+                endByte = (endBit + 80 + 7) / 8;
+                return State::Ended;
+            }
+            if (decoded == Bzip2Decoded::Stopped)
+                return State::Stopped;
+        }
+        tail = whole;
+    }
+    const auto drop = [](const char*, size_t) { return true; };
+    return DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), rest, {}), drop) == Bzip2Decoded::Failed ? State::Damaged
+                                                                                                       : State::NoEnd;
 }
 
 // Hands out the decoded pieces at the head, in order: those ready (Mode::Ready), the head once
-// it is (Mode::One), or all of them, no piece following (Mode::All).
+// it is (Mode::One), or all of them (Mode::All: no piece follows; Mode::Complete: the stream goes on
+// beyond them).
 BlockDecoder::State BlockDecoder::Drain(Mode mode, const Output& out)
 {
     const bool wait = mode != Mode::Ready;
-    const bool last = mode == Mode::All;
     while (!pieces.empty()) {
         if (!Ready(0, wait))
             return State::Going;
@@ -141,9 +160,12 @@ BlockDecoder::State BlockDecoder::Drain(Mode mode, const Output& out)
             size_t bytes = stretch.front()->bytes.size();
             for (;;) {
                 if (count == pieces.size())
-                    return last ? State::Damaged : State::Going;
+                    return mode == Mode::All ? State::Damaged : mode == Mode::Complete ? State::NoEnd : State::Going;
                 if (!Ready(count, wait))
                     return State::Going;
+                // A piece that decodes alone begins a block: the stretch before it is damaged.
+                if (pieces[count]->ok)
+                    return State::Damaged;
                 stretch.push_back(&pieces[count]->piece);
                 bytes += pieces[count]->piece.bytes.size();
                 ++count;
@@ -157,7 +179,6 @@ BlockDecoder::State BlockDecoder::Drain(Mode mode, const Output& out)
         if (written != State::Going)
             return written;
         combined = CombineBzip2Crc(combined, head.piece.crc);
-        headGiven = 0;
         for (size_t i = 0; i < count; ++i)
             pieces.pop_front();
         if (mode == Mode::One)
@@ -173,19 +194,13 @@ BlockDecoder::State BlockDecoder::Write(const std::vector<const Bzip2Piece*>& st
 {
     if (!big)
         return out(kept.data(), kept.size()) ? State::Going : State::Stopped;
-    headGiven = 0;
-    const auto counted = [this, &out](const char* data, size_t size) {
-        if (!out(data, size))
-            return false;
-        headGiven += static_cast<int64_t>(size);
-        return true;
-    };
-    switch (DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), stretch, stretch.front()->crc), counted)) {
+    switch (DecodeBzip2Stream(Bzip2PieceStream(blocks.Level(), stretch, stretch.front()->crc), out)) {
     case Bzip2Decoded::Whole:
         return State::Going;
     case Bzip2Decoded::Stopped:
         return State::Stopped;
     case Bzip2Decoded::Failed:
+    case Bzip2Decoded::Short:
         break;
     }
     return State::Damaged; // it decoded once: only memory running out fails here

@@ -32,6 +32,7 @@ public:
         Stopped, // the output refused
         Damaged, // the object does not decode
         NoEnd,   // the bytes given do not end with the stream's end
+        Ended,   // from Finish: the stream ended before the bytes did, at EndByte()
     };
 
     // window: the bytes its pieces may hold, compressed and decoded (kPieceOutputLimit counted for
@@ -45,15 +46,14 @@ public:
     State Add(const char* data, size_t size, const Output& out);
     // Gives out what has been decoded since, while no bytes come.
     State Flush(const Output& out) { return Drain(Mode::Ready, out); }
-    // After its last byte: the rest decoded and given out, the stream CRC checked. Nothing is
-    // given out when the stream does not end there.
+    // After its last byte: the rest decoded and given out, the stream CRC checked. Without the
+    // stream's end where the bytes end, the blocks complete so far are given out (a damaged one
+    // is Damaged), and so is the last when the stream ends inside the bytes (Ended); otherwise
+    // the answer is NoEnd.
     State Finish(const Output& out);
-
-    // The bit of the stream where the first block not given out yet starts.
-    int64_t Unwritten() const;
-    char Level() const { return blocks.Level(); }
-    uint32_t Combined() const { return combined; } // the stream CRC of the blocks given out
-    int64_t HeadGiven() const { return headGiven; } // bytes given out of the first block not written
+    // After Ended: the stream byte after the stream's end, and the bytes given from there on.
+    int64_t EndByte() const { return endByte; }
+    std::string After() const { return blocks.HeldFrom(endByte); }
 
 private:
     struct Piece;
@@ -61,7 +61,8 @@ private:
     {
         Ready,
         One,
-        All,
+        All,      // every piece, up to the end marker
+        Complete, // every piece; the stream ends beyond them
     };
     void Submit(Bzip2Piece piece);
     State Drain(Mode mode, const Output& out);
@@ -73,6 +74,6 @@ private:
     Bzip2Blocks blocks;
     int64_t window;
     std::deque<std::unique_ptr<Piece>> pieces;
-    uint32_t combined = 0;
-    int64_t headGiven = 0;
+    uint32_t combined = 0; // the stream CRC of the blocks given out
+    int64_t endByte = 0;
 };

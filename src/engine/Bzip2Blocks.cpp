@@ -4,7 +4,6 @@
 
 #include <array>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace {
@@ -86,6 +85,13 @@ uint32_t ReadBits32(const Bzip2Piece& piece, int64_t offset)
 
 } // namespace
 
+static_assert(kBzip2DataError == BZ_DATA_ERROR);
+
+bool LooksLikeBzip2(const char* data, size_t size)
+{
+    return size >= 4 && data[0] == 'B' && data[1] == 'Z' && data[2] == 'h' && data[3] >= '1' && data[3] <= '9';
+}
+
 void Bzip2Blocks::Add(const char* data, size_t count)
 {
     held.append(data, count);
@@ -166,105 +172,58 @@ bool Bzip2Blocks::Take(Bzip2Piece& piece)
     return true;
 }
 
-std::string Bzip2PieceStream(char level, const std::vector<const Bzip2Piece*>& pieces, uint32_t crc)
+Bzip2Piece Bzip2Blocks::Unfinished() const
+{
+    Bzip2Piece piece;
+    if (pieceStart < 0)
+        return piece;
+    piece.bytes = held.substr(static_cast<size_t>((pieceStart >> 3) - heldBase));
+    piece.firstBit = static_cast<int>(pieceStart & 7);
+    piece.bits = consumed * 8 - pieceStart;
+    piece.start = pieceStart;
+    if (piece.bits >= 80)
+        piece.crc = ReadBits32(piece, 48);
+    return piece;
+}
+
+bool Bzip2Blocks::EndInside(int64_t& endBit, uint32_t& crc) const
+{
+    if (pieceStart < 0)
+        return false;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+        bits = (bits << 8) | static_cast<unsigned char>(held[i]);
+        for (int k = 7; k >= 0; --k) {
+            const int64_t start = (heldBase + static_cast<int64_t>(i) + 1) * 8 - k - 48;
+            if (start <= pieceStart || ((bits >> k) & kMask48) != kEndMagic || start + 80 > consumed * 8)
+                continue;
+            endBit = start;
+            Bzip2Piece after;
+            after.bytes = held.substr(static_cast<size_t>((start >> 3) - heldBase));
+            after.firstBit = static_cast<int>(start & 7);
+            crc = ReadBits32(after, 48);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Bzip2Blocks::HeldFrom(int64_t byte) const
+{
+    return byte - heldBase < static_cast<int64_t>(held.size()) ? held.substr(static_cast<size_t>(byte - heldBase))
+                                                               : std::string();
+}
+
+std::string Bzip2PieceStream(char level, const std::vector<const Bzip2Piece*>& pieces, std::optional<uint32_t> crc)
 {
     std::string out = {'B', 'Z', 'h', level};
     BitWriter writer(out);
     for (const Bzip2Piece* piece : pieces)
         writer.PutRange(piece->bytes, piece->firstBit, piece->bits);
-    writer.Put(kEndMagic, 48);
-    writer.Put(crc, 32);
-    return out;
-}
-
-namespace {
-
-// The CRC bzip2 gives a block: CRC-32, most significant bit first, of the block's plain bytes.
-uint32_t BlockCrc(const std::string& plain)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : plain) {
-        crc ^= static_cast<uint32_t>(static_cast<unsigned char>(c)) << 24;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    if (crc) {
+        writer.Put(kEndMagic, 48);
+        writer.Put(*crc, 32);
     }
-    return ~crc;
-}
-
-// Four bytes that, after prefix, give plain bytes of the block CRC wanted: the CRC is affine in
-// those 32 bits, so they are solved for over GF(2).
-std::string ForceBlockCrc(const std::string& prefix, uint32_t wanted)
-{
-    const auto crcWith = [&prefix](uint32_t tail) {
-        std::string plain = prefix;
-        for (int i = 3; i >= 0; --i)
-            plain += static_cast<char>((tail >> (8 * i)) & 0xFF);
-        return BlockCrc(plain);
-    };
-    const uint32_t base = crcWith(0);
-    // Row r: the change of the CRC (effect) that the tail bits in tail[r] make together.
-    std::array<uint32_t, 32> effect{};
-    std::array<uint32_t, 32> tail{};
-    for (size_t i = 0; i < 32; ++i) {
-        tail[i] = 1u << i;
-        effect[i] = crcWith(tail[i]) ^ base;
-    }
-    // Reduced so that each CRC bit is the leading one of at most one row and in no other row.
-    size_t rows = 0;
-    std::array<uint32_t, 32> pivot{};
-    for (uint32_t mask = 1u << 31; mask != 0 && rows < 32; mask >>= 1) {
-        size_t found = rows;
-        while (found < 32 && (effect[found] & mask) == 0)
-            ++found;
-        if (found == 32)
-            continue;
-        std::swap(effect[found], effect[rows]);
-        std::swap(tail[found], tail[rows]);
-        for (size_t r = 0; r < 32; ++r)
-            if (r != rows && (effect[r] & mask) != 0) {
-                effect[r] ^= effect[rows];
-                tail[r] ^= tail[rows];
-            }
-        pivot[rows++] = mask;
-    }
-    const uint32_t need = wanted ^ base;
-    uint32_t chosen = 0;
-    for (size_t r = 0; r < rows; ++r)
-        if ((need & pivot[r]) != 0)
-            chosen ^= tail[r];
-    std::string out;
-    for (int i = 3; i >= 0; --i)
-        out += static_cast<char>((chosen >> (8 * i)) & 0xFF);
-    return out;
-}
-
-} // namespace
-
-std::string Bzip2Primer(char level, int64_t bit, char byte, uint32_t combined)
-{
-    const int inByte = static_cast<int>(bit & 7);
-    // A small block of that CRC whose length in bits brings the stream, after the 32 bits of its
-    // header, to the same place in a byte: tried with prefixes of growing length.
-    Bzip2Piece block;
-    for (std::string prefix;; prefix += static_cast<char>('a' + prefix.size() % 26)) {
-        if (prefix.size() > 4096)
-            throw std::bad_alloc(); // never: one in eight lengths fits
-        const std::string plain = prefix + ForceBlockCrc(prefix, combined);
-        std::string packed(plain.size() + 600, '\0');
-        auto packedSize = static_cast<unsigned>(packed.size());
-        if (BZ2_bzBuffToBuffCompress(packed.data(), &packedSize, const_cast<char*>(plain.data()),
-                                     static_cast<unsigned>(plain.size()), 1, 0, 0) != BZ_OK)
-            throw std::bad_alloc();
-        Bzip2Blocks split;
-        split.Add(packed.data(), packedSize);
-        if (split.Finish() && split.Take(block) && block.bits % 8 == inByte && block.crc == combined)
-            break;
-    }
-    std::string out = {'B', 'Z', 'h', level};
-    BitWriter writer(out);
-    writer.PutRange(block.bytes, block.firstBit, block.bits);
-    if (inByte != 0)
-        writer.Put(static_cast<unsigned char>(byte) & ((1u << (8 - inByte)) - 1), 8 - inByte);
     return out;
 }
 
@@ -302,6 +261,6 @@ Bzip2Decoded DecodeBzip2Stream(std::string_view stream, const Bzip2Output& out)
         if (code == BZ_STREAM_END)
             return Bzip2Decoded::Whole;
         if (strm.avail_in == 0 && produced == 0)
-            return Bzip2Decoded::Failed; // the stream stops short of its end
+            return Bzip2Decoded::Short;
     }
 }

@@ -8,18 +8,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The library's code for data that does not decode (BZ_DATA_ERROR).
+constexpr int kBzip2DataError = -4;
+
+// The stream header, a block size digit included, in the first bytes of data.
+bool LooksLikeBzip2(const char* data, size_t size);
+
 // A stretch of the stream between two markers, as bytes and the bit range within them.
 struct Bzip2Piece
 {
-    std::string bytes;  // from the byte holding the first bit
-    int firstBit = 0;   // 0..7, counted from the most significant bit of bytes[0]
-    int64_t bits = 0;   // length in bits, marker included
-    int64_t start = 0;  // bit of the stream where it starts
-    uint32_t crc = 0;   // the block CRC its header gives (when it is a real block)
+    std::string bytes; // from the byte holding the first bit
+    int firstBit = 0;  // 0..7, counted from the most significant bit of bytes[0]
+    int64_t bits = 0;  // length in bits, marker included
+    int64_t start = 0; // bit of the stream where it starts
+    uint32_t crc = 0;  // the block CRC its header gives (when it is a real block)
 };
 
 class Bzip2Blocks
@@ -32,11 +39,18 @@ public:
     bool Finish();
     // The next complete piece, in order; false when none is waiting.
     bool Take(Bzip2Piece& piece);
+    // The piece not ended yet, as far as the bytes go.
+    Bzip2Piece Unfinished() const;
+    // After Finish found no end where the bytes end: the first end marker in that piece, with the
+    // stream CRC after it; false without one. The stream may end before its listed size.
+    bool EndInside(int64_t& endBit, uint32_t& crc) const;
+    // The bytes from stream offset byte on, of those still held.
+    std::string HeldFrom(int64_t byte) const;
 
-    size_t Holding() const { return held.size(); } // bytes kept of the piece not yet ended
+    size_t Holding() const { return held.size(); }    // bytes kept of the piece not yet ended
     int64_t PieceStart() const { return pieceStart; } // bit where that piece starts; -1 in the header
-    char Level() const { return level; }        // the header's block size digit ('1'..'9')
-    uint32_t StreamCrc() const { return streamCrc; } // after Finish
+    char Level() const { return level; }              // the header's block size digit ('1'..'9')
+    uint32_t StreamCrc() const { return streamCrc; }  // after Finish
 
 private:
     void EndPiece(int64_t endBit);
@@ -52,14 +66,9 @@ private:
     uint32_t streamCrc = 0;
 };
 
-// A complete stream of the given pieces, joined in order, with an end marker and crc after them.
-std::string Bzip2PieceStream(char level, const std::vector<const Bzip2Piece*>& pieces, uint32_t crc);
-
-// What brings a new decoder to bit `bit` of a stream, given the byte holding it and the stream CRC
-// of the blocks before: a stream header, a small block of that CRC whose output is the caller's to
-// throw away, and the bits of that byte from `bit` on. The stream then goes on from the byte after
-// it (from that byte itself when bit % 8 is 0), and its stream CRC holds as it did.
-std::string Bzip2Primer(char level, int64_t bit, char byte, uint32_t combined);
+// A complete stream of the given pieces, joined in order, with an end marker and crc after them;
+// without crc, the pieces alone after the header.
+std::string Bzip2PieceStream(char level, const std::vector<const Bzip2Piece*>& pieces, std::optional<uint32_t> crc);
 
 // The stream CRC bzip2 makes of its blocks' CRCs, one more block.
 inline uint32_t CombineBzip2Crc(uint32_t combined, uint32_t block)
@@ -76,6 +85,7 @@ enum class Bzip2Decoded
 {
     Whole,   // decoded and ended exactly
     Failed,  // does not decode
+    Short,   // no fault, but the bytes end before the stream does
     Stopped, // out refused
 };
 using Bzip2Output = std::function<bool(const char* data, size_t size)>;

@@ -74,7 +74,8 @@ void TDownloaderThread::Execute()
 
         FileSet files;
         File selfEntry;
-        if (!ParseManifest(manifestBody, files, selfEntry) ||
+        std::u16string unknownCodec;
+        if (!ParseManifest(manifestBody, files, selfEntry, &unknownCodec) ||
             (serial && !RecordSerial(report, params.gamePath, *serial))) {
             FinalSteps();
             return;
@@ -90,6 +91,13 @@ void TDownloaderThread::Execute()
                 FinalSteps();
                 return;
             }
+        }
+
+        // A launcher that replaced itself above knows what this one does not.
+        if (!unknownCodec.empty()) {
+            RefuseList(unknownCodec);
+            FinalSteps();
+            return;
         }
 
         std::vector<File> list(files.begin(), files.end());
@@ -132,8 +140,13 @@ void TDownloaderThread::FinalSteps()
     request.reset();
     receiver.End();
     report.SetTransferLabelsVisible(false);
-    report.Pending().SetFileMax(1).SetFilePosition(1).SetTotalMax(1).SetTotalPosition(1).SetTransferText(u"").SetSpeedText(
-        u"");
+    report.Pending()
+        .SetFileMax(1)
+        .SetFilePosition(1)
+        .SetTotalMax(1)
+        .SetTotalPosition(1)
+        .SetTransferText(u"")
+        .SetSpeedText(u"");
     report.Apply();
     report.SetTaskbarState(TaskbarState::NoProgress);
     finished = true;

@@ -148,7 +148,12 @@ bool IsSafeRelativePath(std::u16string_view path)
     return true;
 }
 
-bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry)
+void RefuseList(const std::u16string& text)
+{
+    Reject(text);
+}
+
+bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry, std::u16string* unknownCodec)
 {
     const std::string text = NormaliseText(body);
     pugi::xml_document doc;
@@ -198,6 +203,13 @@ bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry)
         File entry(std::strcmp(node.name(), "critical") == 0, static_cast<bool>(node.attribute("once")),
                    Utf8ToWide(pathText), hashText, node.attribute("size").as_llong(0), 0.0);
         entry.length = node.attribute("length").as_llong(-1);
+        if (const pugi::xml_attribute codec = node.attribute("codec")) {
+            const std::u16string name = Utf8ToWide(codec.value());
+            if (!FindCodec(name, entry.codec) && unknownCodec != nullptr && unknownCodec->empty())
+                *unknownCodec =
+                    u"The update list asks for the codec \"" + name + u"\" for " + entry.path +
+                    u", which this launcher cannot decode. No file was changed: a newer launcher is needed.";
+        }
         if (!IsSafeRelativePath(entry.path)) {
             files.clear();
             Reject(u"Invalid path: " + entry.path);

@@ -5,8 +5,12 @@
 #include <string_view>
 
 // False when the manifest was rejected, after a message box has told the user. A self hash or a
-// timestamp that cannot be read throws (platform::Exception / platform::EConvertError).
-bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry);
+// timestamp that cannot be read throws (platform::Exception / platform::EConvertError). An entry's
+// codec="" that names no codec this launcher knows leaves the entry's default and, when asked for,
+// the text of the refusal in unknownCodec: the run shows it (RefuseList) once it has replaced
+// itself, before any file is written.
+bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry, std::u16string* unknownCodec = nullptr);
+void RefuseList(const std::u16string& text);
 
 // True when a manifest path stays inside the installation folder: relative, no drive, no ".."
 // component in either separator.

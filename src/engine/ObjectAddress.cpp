@@ -4,7 +4,7 @@
 #include "file_utils.h"
 #include "platform/Text.h"
 
-std::string ObjectAddress(const std::u16string& baseAddress, const std::u16string& path, ObjectForm form)
+std::string ObjectAddress(const std::u16string& baseAddress, const std::u16string& path, ObjectForm form, Codec codec)
 {
     std::u16string name = path;
     for (char16_t& c : name)
@@ -24,5 +24,5 @@ std::string ObjectAddress(const std::u16string& baseAddress, const std::u16strin
             address += encoded[pos++];
         }
     }
-    return address + ".bz2";
+    return address + std::string(Describe(codec).suffix);
 }

@@ -1,14 +1,18 @@
 #pragma once
 // Where a file's object lies on the server. Any thread.
+#include "Codec.h"
+
 #include <string>
 
 enum class ObjectForm
 {
-    // A listed file: the path percent-encoded as UTF-8 with its "/" kept, then ".bz2".
+    // A listed file: the path percent-encoded as UTF-8 with its "/" kept, then ".bz2" (or its
+    // codec's suffix).
     FileObject,
     // The launcher itself: the path with ".bz2" percent-encoded whole, "/" included.
     UpdaterObject,
 };
 
 // Base address + the object's name in the given form, as the 8-bit text the transfer library takes.
-std::string ObjectAddress(const std::u16string& baseAddress, const std::u16string& path, ObjectForm form);
+std::string ObjectAddress(const std::u16string& baseAddress, const std::u16string& path, ObjectForm form,
+                          Codec codec = Codec::Bzip2);

@@ -2,40 +2,18 @@
 // One listed file whose whole object has arrived: a decoder thread decodes it, hashes the output
 // and writes it to a temporary file; the update thread then judges the outcome in list order (the
 // message boxes, the commit) and drops the job. A job touches neither the window nor the list.
-// Anything but a clean decode (a damaged block, a stream that ends before or after the listed
-// size, an output longer than listed, a failed write) is not judged here: the update thread
-// decodes the same chunks again on its own single pass, which tells the user exactly what it
-// always told.
+// Anything but a clean decode (a damaged object, a stream that ends before or after its bytes, an
+// output longer than listed, a failed write) is not judged here: the single pass decodes the same
+// bytes again and tells the user what it always told.
 #include "DecodePool.h"
 #include "Md5.h"
-#include "PendingStatus.h"
 #include "platform/Files.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 struct File;
-
-// A chunk of a reply body as the transfer library handed it over, shared by the objects it
-// carries: the single pass, when it takes over, decodes the same chunks, and a box shows the
-// chunk it always showed.
-struct BodyChunk
-{
-    std::string bytes;
-    int64_t start = 0;   // body bytes received before it
-    TransferBars before; // what the window was to show before it
-};
-
-// The bytes of an object within one chunk.
-struct ObjectSpan
-{
-    std::shared_ptr<const BodyChunk> chunk;
-    size_t offset = 0;
-    size_t size = 0;
-};
 
 class ObjectJob
 {
@@ -48,27 +26,23 @@ public:
         CreateFailed, // error holds the code
     };
 
-    // first: the first file of a list, whose output the update thread has created already (output
-    // is the name it wrote to). Otherwise the job creates output itself.
-    ObjectJob(File* entry, bool first, std::unique_ptr<platform::StagedFile> file, std::u16string output);
+    // file: the output of the list's first file, made on the update thread as output; otherwise
+    // null, and the job makes its output itself.
+    ObjectJob(File* entry, std::unique_ptr<platform::StagedFile> file, std::u16string output);
 
-    // Update thread, before the job is handed over: opens the output now rather than in Run.
-    void Open();
     // Decoder thread.
     void Run();
 
     File* const entry;
     const bool first;
     const std::u16string output;
-    std::vector<ObjectSpan> spans; // the compressed object, in order; filled before Run
-    int64_t at = 0;                // received before its first byte
+    std::string bytes; // the compressed object, filled before Run
+    int64_t at = 0;    // body bytes received before its first one
 
     Outcome outcome = Outcome::Redo;
     Md5Value digest{};
     int error = 0;
     std::unique_ptr<platform::StagedFile> file; // the temporary output, until committed or dropped
-    std::atomic<bool> opened;                   // file is created: the update thread may name it
-    bool openTried = false;                     // Open ran; outcome tells when it failed
     DecodePool::Ticket ticket;
 
 private:

@@ -51,14 +51,6 @@ PendingStatus& PendingStatus::SetSpeedText(std::u16string s)
     return *this;
 }
 
-PendingStatus& PendingStatus::SetBars(const TransferBars& bars)
-{
-    return SetFilePosition(bars.filePosition)
-        .SetTotalPosition(bars.totalPosition)
-        .SetTransferText(bars.transferText)
-        .SetSpeedText(bars.speedText);
-}
-
 void ApplyStatus(PendingStatus& s, IRunWindow& window)
 {
     if (s.filePositionChanged) {

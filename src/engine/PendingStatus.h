@@ -7,16 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// The bars and the transfer line as a record holds them: a run that stops inside a chunk shows
-// again what it showed before that chunk.
-struct TransferBars
-{
-    int64_t filePosition = 0;
-    int64_t totalPosition = 0;
-    std::u16string transferText;
-    std::u16string speedText;
-};
-
 struct PendingStatus
 {
     int64_t filePosition = 0;
@@ -42,9 +32,6 @@ struct PendingStatus
     PendingStatus& SetStatusText(std::u16string s);
     PendingStatus& SetTransferText(std::u16string s);
     PendingStatus& SetSpeedText(std::u16string s);
-
-    TransferBars Bars() const { return {filePosition, totalPosition, transferText, speedText}; }
-    PendingStatus& SetBars(const TransferBars& bars);
 };
 
 // GUI thread: shows the changed members in their fixed order and clears their flags. The taskbar

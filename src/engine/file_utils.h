@@ -2,6 +2,8 @@
 // The manifest's file record, hash text, the path order of the manifest set, and the engine's
 // fixed-size text converters. Used on the update thread; the converters keep one static buffer
 // each and are not to be called from two threads at once.
+#include "Codec.h"
+
 #include <array>
 #include <cstdint>
 #include <set>
@@ -17,6 +19,7 @@ struct File
     int64_t size = 0;
     double timestamp = 0;
     int64_t length = -1; // the plain length where the list gives it, else -1
+    Codec codec = Codec::Bzip2;
 
     File() = default;
     // Reads hash from the first 32 characters of hashText (pairs of hex digits, either case).

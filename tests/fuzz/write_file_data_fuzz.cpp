@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t step = pos < 4096 ? chunkSize : std::max<size_t>(chunkSize, 16384);
         const size_t n = std::min(step, body.size() - pos);
         std::string chunk = body.substr(pos, n);
-        receiver.ClearBzResult();
+        receiver.ClearResult();
         size_t taken = 0;
         try {
             taken = receiver.WriteFileData(chunk.data(), n);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (taken == n)
             continue;
         // Only a text reply is asked for again; anything else ends the request and the run.
-        if (!receiver.NotBzip2())
+        if (!receiver.TextReply())
             break;
     }
     fuzz::Check(receiver.Received() >= 0 && receiver.Received() <= static_cast<int64_t>(body.size()),

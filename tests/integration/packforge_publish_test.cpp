@@ -269,6 +269,38 @@ TEST_F(PackforgePublish, PublishesAFolderTheRealServerHandsOut)
     EXPECT_EQ(SplitBzip2Objects(self.body).objects.at(0), "launcher build 1");
 }
 
+TEST_F(PackforgePublish, WritesZstdObjectsButTheLaunchersOwnAndSwitchesCodecsWithoutLeavingOldObjects)
+{
+    std::vector<std::string> args = Args();
+    args.insert(args.end(), {"--codec", "zstd", "--level", "3"});
+    ASSERT_EQ(Publish(args).status, 0);
+    Manifest m = ReadManifest(out / "files.xml");
+    for (const auto& e : m.entries) {
+        std::string path = e.attributes.at("path");
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (e.element == "self") {
+            EXPECT_EQ(e.attributes.count("codec"), 0u);
+            EXPECT_TRUE(fs::is_regular_file(out / "launcher.bz2"));
+            continue;
+        }
+        EXPECT_EQ(e.attributes.at("codec"), "zstd") << path;
+        const std::string object = ReadFile(out / fs::u8path(path + ".zst"));
+        EXPECT_EQ(std::to_string(object.size()), e.attributes.at("size")) << path;
+        EXPECT_EQ(object.substr(0, 4), "\x28\xB5\x2F\xFD") << path;
+        EXPECT_FALSE(fs::exists(out / fs::u8path(path + ".bz2"))) << path;
+    }
+
+    // Back to bzip2: every object is made anew and the zstd ones go.
+    ASSERT_EQ(Publish(Args()).status, 0);
+    for (const auto& e : ReadManifest(out / "files.xml").entries) {
+        std::string path = e.attributes.at("path");
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_EQ(e.attributes.count("codec"), 0u) << path;
+        EXPECT_TRUE(fs::is_regular_file(out / fs::u8path(path + ".bz2"))) << path;
+        EXPECT_FALSE(fs::exists(out / fs::u8path(path + ".zst"))) << path;
+    }
+}
+
 // Folders of their own for one refusal case.
 struct Scene
 {
@@ -304,6 +336,21 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
              return s.With({"--jobs", "0"});
          },
          2, "--jobs needs a number"},
+        {"UnknownCodec",
+         [](Scene& s) {
+             return s.With({"--codec", "xz"});
+         },
+         2, "--codec is bzip2 or zstd"},
+        {"LevelPastTheWindowsTheLauncherTakes",
+         [](Scene& s) {
+             return s.With({"--codec", "zstd", "--level", "20"});
+         },
+         2, "--level needs a number from 1 to 19"},
+        {"LevelWithoutZstd",
+         [](Scene& s) {
+             return s.With({"--level", "3"});
+         },
+         2, "--level goes with --codec zstd"},
         {"MissingGameFolder",
          [](Scene& s) {
              return std::vector<std::string>{(s.place.Path() / "none").string(), s.out.string()};

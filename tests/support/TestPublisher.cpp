@@ -1,6 +1,7 @@
 #include "TestPublisher.h"
 
 #include "EngineRig.h"
+#include "ZstdUtil.h"
 
 #include <pugixml.hpp>
 
@@ -25,9 +26,9 @@ void Publish(const fs::path& folder, const std::vector<PublishedFile>& files)
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("files");
     for (const PublishedFile& f : files) {
-        const std::string object = f.object ? *f.object : Bzip2(f.content);
+        const std::string object = f.object ? *f.object : f.zstd ? ZstdCompress(f.content) : Bzip2(f.content);
         if (!f.withoutObject) {
-            const fs::path target = folder / fs::u8path(f.path + ".bz2");
+            const fs::path target = folder / fs::u8path(f.path + (f.zstd ? ".zst" : ".bz2"));
             fs::create_directories(target.parent_path());
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
             out.write(object.data(), static_cast<std::streamsize>(object.size()));
@@ -47,6 +48,8 @@ void Publish(const fs::path& folder, const std::vector<PublishedFile>& files)
             node.append_attribute("once") = "";
         if (f.length)
             node.append_attribute("length") = static_cast<long long>(*f.length);
+        if (f.zstd)
+            node.append_attribute("codec") = "zstd";
     }
     if (!doc.save_file((folder / "files.xml").c_str(), "  ", pugi::format_default | pugi::format_no_declaration))
         throw std::runtime_error("cannot write files.xml");

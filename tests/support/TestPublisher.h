@@ -1,6 +1,6 @@
 #pragma once
-// Writes a server folder for engine tests: one .bz2 object per file and files.xml as the launcher
-// reads it. Cases that a real publisher would never produce (a claimed size, a wrong object, no
+// Writes a server folder for engine tests: one .bz2 (or .zst) object per file and files.xml as the
+// launcher reads it. Cases that a real publisher would never produce (a claimed size, a wrong object, no
 // object at all) are made here on purpose. Test thread only.
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +19,7 @@ struct PublishedFile
     std::optional<std::string> object{}; // the object's bytes; the bzip2 of content when not given
     bool withoutObject = false;          // no object on the server
     std::optional<int64_t> length{};     // the plain length attribute; none when not given
+    bool zstd = false;                   // a .zst object (zstd of content unless given), codec="zstd"
 };
 
 // Writes the objects and files.xml (replacing an older one) into folder.

@@ -51,8 +51,8 @@ struct Case
     const char* name;
     std::string content;
     int level;
-    size_t blocks;        // the encoder's blocks
-    bool chanceMarkers;   // each block also holds the marker pattern
+    size_t blocks;      // the encoder's blocks
+    bool chanceMarkers; // each block also holds the marker pattern
 };
 
 class Bzip2BlocksSplit : public ::testing::TestWithParam<std::tuple<Case, size_t>>
@@ -99,35 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
     });
-
-TEST(Bzip2Primer, BringsANewDecoderToABlockAtEveryBitOffsetWithTheStreamCrcHolding)
-{
-    // Twenty blocks, whose starts fall on every bit offset of a byte.
-    const std::string content = Noise(2000000, 100);
-    const std::string stream = Bzip2Compress(content, 1);
-    uint32_t streamCrc = 0;
-    char level = 0;
-    const std::vector<Bzip2Piece> pieces = Split(stream, 4096, streamCrc, level);
-    std::vector<bool> offsets(8);
-    uint32_t combined = 0;
-    size_t plainBefore = 0;
-    for (const Bzip2Piece& piece : pieces) {
-        const size_t byte = static_cast<size_t>(piece.start / 8);
-        const std::string primer = Bzip2Primer(level, piece.start, stream[byte], combined);
-        const std::string rest = stream.substr(byte + (piece.start % 8 != 0 ? 1 : 0));
-        std::string out;
-        ASSERT_TRUE(DecodeBzip2Stream(primer + rest, out)) << piece.start;
-        // The primer's own block, then the content from this block on.
-        ASSERT_GE(out.size(), content.size() - plainBefore);
-        EXPECT_EQ(out.substr(out.size() - (content.size() - plainBefore)), content.substr(plainBefore)) << piece.start;
-        std::string alone;
-        ASSERT_TRUE(DecodeBzip2Stream(Bzip2PieceStream(level, {&piece}, piece.crc), alone));
-        plainBefore += alone.size();
-        combined = CombineBzip2Crc(combined, piece.crc);
-        offsets[static_cast<size_t>(piece.start % 8)] = true;
-    }
-    EXPECT_EQ(std::count(offsets.begin(), offsets.end(), true), 8);
-}
 
 TEST(Bzip2Blocks, FindsTheEndOnlyWhereTheBytesEnd)
 {

@@ -1,10 +1,14 @@
 // One table of bodies fed to the receiver as the transfer library would, chunk by chunk, once on
-// the single pass and once cut into objects for decoder threads: both must leave the same files,
-// show the same message boxes in the same order and end in the same place of the list.
+// the single pass and once cut into objects (or split into blocks) for decoder threads: both must
+// leave the same files, show the same message boxes in the same order, end in the same place of the
+// list and, when the request went through, show the same statuses and bars at its end. On either
+// path the bars never move backwards, never run ahead of the bytes received, and the status never
+// goes back to a file before the one it named.
 #include "platform/Text.h"
 #include "support/Bzip2Util.h"
 #include "support/EngineRig.h"
 #include "support/TempTree.h"
+#include "support/ZstdUtil.h"
 #include "support/os/ErrorCodes.h"
 
 #include "Receiver.h"
@@ -25,11 +29,12 @@ struct Body
 {
     std::vector<File> list; // without the end marker
     std::string bytes;
-    std::vector<size_t> cuts;        // chunk boundaries, besides every chunkSize bytes
+    std::vector<size_t> cuts; // chunk boundaries, besides every chunkSize bytes
     size_t chunkSize = 16384;
     int64_t window = kDecodeWindow;
     FileReceiver::Body kind = FileReceiver::Body::Objects;
-    std::vector<std::string> boxes;  // captions the single pass shows: the case does what it says
+    std::vector<std::string> boxes;         // captions the single pass shows: the case does what it says
+    std::map<std::string, std::string> old; // files in the installation before
 };
 
 struct Case
@@ -45,6 +50,26 @@ Body ThreeFiles(size_t sizeA = 150000)
     const std::string a = MostlyLetters(sizeA, 1), c = MostlyLetters(90000, 3);
     b.list = {EntryFor(u"a.bin", a), EntryFor(u"dir\\b.txt", "second"), EntryFor(u"dir\\c.bin", c)};
     b.bytes = Bzip2(a) + Bzip2("second") + Bzip2(c);
+    return b;
+}
+
+File ZstdEntry(const std::u16string& path, const std::string& content, const std::string& object)
+{
+    File entry = EntryFor(path, content, static_cast<int64_t>(object.size()));
+    entry.codec = Codec::Zstd;
+    return entry;
+}
+
+// Three files, the second and third zstd objects; third, when given, makes the third's object of
+// its content.
+Body MixedCodecs(const std::function<std::string(const std::string& content)>& third = {})
+{
+    Body b;
+    const std::string a = MostlyLetters(150000, 1), c = MostlyLetters(90000, 3);
+    const std::string second = ZstdCompress("second"), last = third ? third(c) : ZstdCompress(c);
+    b.list = {EntryFor(u"a.bin", a), ZstdEntry(u"dir\\b.txt", "second", second), ZstdEntry(u"dir\\c.bin", c, last)};
+    b.bytes = Bzip2(a) + second + last;
+    b.old = {{"dir/c.bin", "the old c"}};
     return b;
 }
 
@@ -349,8 +374,7 @@ const Case kCases[] = {
          b.cuts.push_back(2); // and inside the stream header
          return b;
      }},
-    {"BigObjectWithChanceMarkersInItsBlocks",
-     [] { return BigObject(ChanceMarkerContent(250000, 9)); }},
+    {"BigObjectWithChanceMarkersInItsBlocks", [] { return BigObject(ChanceMarkerContent(250000, 9)); }},
     {"BigObjectWithACorruptBlock",
      [] {
          Body b = BigObject(MostlyLetters(450000, 10));
@@ -436,6 +460,13 @@ const Case kCases[] = {
          b.bytes += Bzip2("next");
          return b;
      }},
+    {"ListGivesMoreThanTheBigObjectAndTextFollowsIt",
+     [] {
+         Body b = BigObject(MostlyLetters(450000, 24));
+         b.list[0].size = 20000000;
+         b.bytes += "and then some";
+         return b;
+     }},
     {"BigObjectWithABlockOfLongRuns", [] { return LongRunsObject(); }},
     {"BigObjectWithABlockOfLongRunsDecodesLongerThanListed",
      [] {
@@ -443,6 +474,64 @@ const Case kCases[] = {
          Body b = LongRunsObject();
          b.list[0].length = 30 << 20;
          b.boxes = {"Unable to download..."};
+         return b;
+     }},
+    {"ZstdAndBzip2ObjectsBackToBack", [] { return MixedCodecs(); }},
+    {"ZstdObjectsInOneByteChunks",
+     [] {
+         Body b = MixedCodecs();
+         b.chunkSize = 1;
+         return b;
+     }},
+    {"DamagedZstdObject",
+     [] {
+         Body b = MixedCodecs([](const std::string& c) {
+             std::string object = ZstdCompress(c);
+             object[object.size() / 2] = static_cast<char>(~object[object.size() / 2]);
+             return object;
+         });
+         b.boxes = {"ZSTD_Error: 20"};
+         return b;
+     }},
+    {"ZstdObjectWithTrailingBytes",
+     [] {
+         Body b = MixedCodecs([](const std::string& c) { return ZstdCompress(c) + "more"; });
+         b.boxes = {"ZSTD_Error: 72"};
+         return b;
+     }},
+    {"ZstdObjectWhoseWindowPassesTheBound",
+     [] {
+         const std::string big(9 << 20, 'w');
+         Body b = MixedCodecs([&big](const std::string&) { return ZstdCompress(big, 1, 24); });
+         b.list[2] = ZstdEntry(u"dir\\c.bin", big, ZstdCompress(big, 1, 24));
+         b.boxes = {"ZSTD_Error: 16"};
+         return b;
+     }},
+    {"TruncatedZstdObjectBeforeAnother",
+     [] {
+         Body b = MixedCodecs();
+         const std::string content = MostlyLetters(20000, 4);
+         std::string second = ZstdCompress(content);
+         second.resize(second.size() - 5);
+         b.list[1] = ZstdEntry(u"dir\\b.txt", content, second);
+         b.bytes = b.bytes.substr(0, ObjectStart(b, 1)) + second + ZstdCompress(MostlyLetters(90000, 3));
+         b.old = {{"dir/b.txt", "the old b"}};
+         b.boxes = {"ZSTD_Error: 20"}; // the next frame's bytes do not continue it
+         return b;
+     }},
+    {"TextReplyWhereAZstdObjectBegins",
+     [] {
+         Body b = MixedCodecs();
+         b.bytes.resize(ObjectStart(b, 1));
+         b.bytes += "Missing dir/b.txt.zst";
+         return b;
+     }},
+    {"BigZstdObjectFetchedAlone",
+     [] {
+         Body b = MixedCodecs();
+         b.kind = FileReceiver::Body::OneObject;
+         b.bytes = b.bytes.substr(ObjectStart(b, 2));
+         b.list.erase(b.list.begin(), b.list.begin() + 2);
          return b;
      }},
     {"TextReplyForABigObject",
@@ -459,20 +548,20 @@ const Case kCases[] = {
      }},
 };
 
-// Every box with the status line the run had set when it came up, so that a status that comes
-// too early or too late shows beside the box.
+// Every box as the player reads it: a decoder error's text is the chunk it was found in, which
+// depends on where the transfer cut the body.
 class BoxLog : public platform::IMessageSink
 {
 public:
-    explicit BoxLog(RunReporter& report) : report(report) { platform::SetMessageSink(this); }
+    BoxLog() { platform::SetMessageSink(this); }
     ~BoxLog() override { platform::SetMessageSink(nullptr); }
     void Show(const std::u16string& text, const std::u16string& caption, platform::MsgIcon) override
     {
-        boxes.push_back(platform::ToUtf8(caption) + " | " + platform::ToUtf8(text) + " | status " +
-                        platform::ToUtf8(report.Pending().statusText));
+        const std::string c = platform::ToUtf8(caption);
+        const bool decoderBox = c.rfind("BZ_Error: ", 0) == 0 || c.rfind("ZSTD_Error: ", 0) == 0;
+        boxes.push_back(decoderBox ? c : c + " | " + platform::ToUtf8(text));
     }
 
-    RunReporter& report;
     std::vector<std::string> boxes;
 };
 
@@ -480,42 +569,80 @@ struct Outcome
 {
     bool finished = false;
     std::map<std::string, std::string> files;
-    std::vector<std::string> messages; // caption | text | status line
-    std::string status;                // as the window will show it next
-    // The bars and the transfer line, as the window is to show them next.
-    std::string transfer;
-    int64_t filePosition = 0, fileMax = 0, totalPosition = 0;
+    std::vector<std::string> messages; // caption | text
     ptrdiff_t index = 0;
-    bool notBzip2 = false, endedAtEnd = false, endedClean = false, mismatch = false;
-    int64_t received = 0; // compared where the run goes on: a stopped one ends with its box
+    bool textReply = false, endedAtEnd = false, endedClean = false, mismatch = false;
+    // Where the request went through: what the window shows at its end. A stopped one ends with
+    // its box, and the run's failure then sets the window; a text reply brings the request again.
+    int64_t received = 0;
+    std::string status, transfer;
+    int64_t filePosition = 0, fileMax = 0, totalPosition = 0;
+    std::vector<std::string> faults; // of the bars and the status, after any chunk
 
     bool operator==(const Outcome&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o)
 {
-    out << "finished " << o.finished << ", index " << o.index << ", notBzip2 " << o.notBzip2 << ", ended "
+    out << "finished " << o.finished << ", index " << o.index << ", text reply " << o.textReply << ", ended "
         << o.endedAtEnd << "/" << o.endedClean << ", mismatch " << o.mismatch << ", received " << o.received << "\n"
-        << "  status " << o.status << ", transfer " << o.transfer << ", file bar " << o.filePosition << "/"
-        << o.fileMax << ", total bar " << o.totalPosition << "\n";
+        << "  status " << o.status << ", transfer " << o.transfer << ", file bar " << o.filePosition << "/" << o.fileMax
+        << ", total bar " << o.totalPosition << "\n";
     for (const auto& [path, content] : o.files)
         out << "  file " << path << " (" << content.size() << " bytes)\n";
     for (const std::string& m : o.messages)
         out << "  box " << (m.size() > 160 ? m.substr(0, 80) + " ... " + m.substr(m.size() - 60) : m) << "\n";
+    for (const std::string& f : o.faults)
+        out << "  fault " << f << "\n";
     return out;
 }
+
+// What the window is to show after each chunk, against what came and what it showed before.
+class Watch
+{
+public:
+    explicit Watch(const std::vector<File>& list) : list(list) {}
+
+    void After(size_t fed, const PendingStatus& shown, std::vector<std::string>& faults)
+    {
+        const std::string at = " after " + std::to_string(fed) + " bytes";
+        if (shown.totalPosition < total || shown.totalPosition > static_cast<int64_t>(fed))
+            faults.push_back("total bar " + std::to_string(shown.totalPosition) + at);
+        total = shown.totalPosition;
+        ptrdiff_t named = -1;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!list[i].path.empty() && shown.statusText.ends_with(list[i].path))
+                named = static_cast<ptrdiff_t>(i);
+        if (named < file)
+            faults.push_back("status back to " + platform::ToUtf8(shown.statusText) + at);
+        if (named == file && shown.filePosition < filePosition)
+            faults.push_back("file bar back to " + std::to_string(shown.filePosition) + at);
+        if (shown.filePosition > shown.fileMax)
+            faults.push_back("file bar past its end" + at);
+        file = named;
+        filePosition = shown.filePosition;
+    }
+
+private:
+    const std::vector<File>& list;
+    int64_t total = 0, filePosition = 0;
+    ptrdiff_t file = -1;
+};
 
 // afterChunk sees what the window is to show after each chunk the receiver took.
 Outcome Receive(const Body& body, unsigned decoders,
                 const std::function<void(size_t end, const PendingStatus& shown)>& afterChunk = {})
 {
     // The installation is a folder of the tree, so that a file written outside it would show.
-    TempTree tree(std::map<std::string, std::string>{{"inst/blocked", "a file where a folder is wanted"}});
+    std::map<std::string, std::string> before{{"inst/blocked", "a file where a folder is wanted"}};
+    for (const auto& [path, content] : body.old)
+        before["inst/" + path] = content;
+    TempTree tree(before);
     fs::create_directory(tree.Path() / "inst" / "dir");
     ScopedCurrentDir cwd(tree.Path() / "inst");
     EngineRig rig;
     FileReceiver& receiver = rig.Receiver();
-    BoxLog boxes(rig.Report());
+    BoxLog boxes;
     receiver.SetDecoders(decoders, body.window);
     std::vector<File> list = body.list;
     list.push_back(File());
@@ -532,6 +659,7 @@ Outcome Receive(const Body& body, unsigned decoders,
     std::sort(bounds.begin(), bounds.end());
 
     Outcome o;
+    Watch watch(list);
     receiver.StartRequest(body.kind);
     size_t pos = 0;
     bool ok = true;
@@ -543,6 +671,7 @@ Outcome Receive(const Body& body, unsigned decoders,
         // The reply pauses after each chunk: blocks decoded meanwhile are written.
         ok = ok && receiver.WhileWaiting();
         pos = end;
+        watch.After(end, rig.Report().Pending(), o.faults);
         if (ok && afterChunk)
             afterChunk(end, rig.Report().Pending());
         if (!ok)
@@ -551,21 +680,25 @@ Outcome Receive(const Body& body, unsigned decoders,
     o.finished = receiver.FinishRequest() && ok;
     rig.Report().Wait();
     o.index = receiver.currentFile - list.data();
-    o.notBzip2 = receiver.NotBzip2();
+    o.textReply = receiver.TextReply();
     if (o.finished) { // only a request that went through asks where it ended
         o.endedAtEnd = receiver.EndedAt(&list.back());
         o.endedClean = receiver.EndedAt(receiver.currentFile);
     }
     o.mismatch = receiver.HashMismatch();
-    if (o.finished || o.notBzip2)
+    // After a text reply, received counts the bytes taken before it, and those depend on where
+    // the chunks ended.
+    if (o.finished)
         o.received = receiver.Received();
-    const PendingStatus& shown = rig.Report().Pending();
-    o.status = platform::ToUtf8(shown.statusText);
-    // A run stopped by a box leaves the bars where the single pass stopped them.
-    o.transfer = platform::ToUtf8(shown.transferText);
-    o.filePosition = shown.filePosition;
-    o.fileMax = shown.fileMax;
-    o.totalPosition = shown.totalPosition;
+    if (o.finished) {
+        const PendingStatus& shown = rig.Report().Pending();
+        watch.After(pos, shown, o.faults);
+        o.status = platform::ToUtf8(shown.statusText);
+        o.transfer = platform::ToUtf8(shown.transferText);
+        o.filePosition = shown.filePosition;
+        o.fileMax = shown.fileMax;
+        o.totalPosition = shown.totalPosition;
+    }
     receiver.End();
 
     o.messages = boxes.boxes;
@@ -590,6 +723,7 @@ TEST_P(CutBodies, LeaveTheFilesAndBoxesOfTheSinglePass)
     for (const std::string& m : single.messages)
         captions.push_back(m.substr(0, m.find(" | ")));
     ASSERT_EQ(captions, body.boxes) << single;
+    ASSERT_TRUE(single.faults.empty()) << single;
 
     const Outcome cut = Receive(body, decoders);
     EXPECT_EQ(cut, single) << "cut:\n" << cut << "single pass:\n" << single;

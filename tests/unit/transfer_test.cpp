@@ -125,7 +125,7 @@ TEST_F(Receiver, KeepsATextReplyForTheCallerWithoutAMessage)
     std::string body = Bzip2(a) + text;
     EXPECT_FALSE(Feed(body, body.size()));
 
-    EXPECT_EQ(R().NotBzip2(), true);
+    EXPECT_EQ(R().TextReply(), true);
     EXPECT_TRUE(rig.messages.Messages().empty());
     EXPECT_EQ(R().ServerMessage(), platform::FromAnsi(body));
     EXPECT_EQ(tree.Read("a.bin"), a);

@@ -42,12 +42,13 @@ constexpr double kMinimumStep = 0.001;
 
 struct Item
 {
-    std::string path{}; // "/" between folders; the object is path + ".bz2"
+    std::string path{}; // "/" between folders; the object is path + ".bz2" (".zst" with zstd)
     fs::path source{};
     uint64_t size = 0;
     bool critical = false;
     bool once = false;
     bool self = false;
+    bool zstd = false;
     Md5Digest digest{};
     std::string hash{};
     bool reuse = false;
@@ -93,9 +94,9 @@ fs::path Utf8Path(const std::string& path)
     return fs::path(std::u8string(path.begin(), path.end()));
 }
 
-fs::path ObjectPath(const fs::path& outDir, const std::string& path)
+fs::path ObjectPath(const fs::path& outDir, const std::string& path, bool zstd = false)
 {
-    return outDir / Utf8Path(path + ".bz2");
+    return outDir / Utf8Path(path + (zstd ? ".zst" : ".bz2"));
 }
 
 // Runs fn(i) for every i below count on `jobs` threads; fn must not throw.
@@ -163,25 +164,25 @@ void RemoveLeftovers(const fs::path& outDir)
 // Objects that the previous manifest listed and this one does not, then the folders they leave empty.
 size_t RemoveStaleObjects(const fs::path& outDir, const PreviousManifest& previous, const std::vector<Item>& items)
 {
-    std::set<std::string> current;
+    std::set<std::pair<std::string, bool>> current; // path, zstd
     for (const auto& item : items)
-        current.insert(item.path);
-    std::vector<std::string> stale;
+        current.emplace(item.path, item.zstd);
+    std::vector<std::pair<std::string, bool>> stale;
     for (const auto& [path, entry] : previous.files)
-        stale.push_back(path);
+        stale.emplace_back(path, entry.zstd);
     if (previous.self)
-        stale.push_back(previous.self->path);
+        stale.emplace_back(previous.self->path, false);
     size_t removed = 0;
-    for (std::string path : stale) {
+    for (auto [path, zstd] : stale) {
         std::replace(path.begin(), path.end(), '\\', '/');
-        if (current.count(path) || !UnpublishableReason(path).empty() || path.starts_with("/"))
+        if (current.count({path, zstd}) || !UnpublishableReason(path).empty() || path.starts_with("/"))
             continue;
         bool unsafe = false;
         for (const auto& part : Utf8Path(path))
             unsafe = unsafe || part == ".." || part == ".";
         if (unsafe)
             continue;
-        fs::path object = ObjectPath(outDir, path);
+        fs::path object = ObjectPath(outDir, path, zstd);
         std::error_code ec;
         if (!fs::is_regular_file(fs::symlink_status(object, ec)) || !fs::remove(object, ec))
             continue;
@@ -220,7 +221,8 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
             arg = arg.substr(0, equals);
-        } else if (arg == "--self" || arg == "--critical" || arg == "--once" || arg == "--jobs" || arg == "--sign") {
+        } else if (arg == "--self" || arg == "--critical" || arg == "--once" || arg == "--jobs" || arg == "--sign" ||
+                   arg == "--codec" || arg == "--level") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -245,6 +247,24 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
                 return false;
             }
             (arg == "--critical" ? options.critical : options.once).push_back(value);
+        } else if (arg == "--codec") {
+            if (value != "bzip2" && value != "zstd") {
+                error = "--codec is bzip2 or zstd, not \"" + value + "\"";
+                return false;
+            }
+            options.zstd = value == "zstd";
+        } else if (arg == "--level") {
+            size_t used = 0;
+            try {
+                options.level = std::stoi(value, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != value.size() || options.level < 1 || options.level > kZstdHighestLevel) {
+                error =
+                    "--level needs a number from 1 to " + std::to_string(kZstdHighestLevel) + ", not \"" + value + "\"";
+                return false;
+            }
         } else if (arg == "--jobs") {
             try {
                 size_t used = 0;
@@ -260,6 +280,10 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
             error = "unknown option " + args[i];
             return false;
         }
+    }
+    if (options.level != 0 && !options.zstd) {
+        error = "--level goes with --codec zstd";
+        return false;
     }
     if (positional.size() != 2) {
         error = positional.size() < 2 ? "GAME_DIR and OUT_DIR are needed" : "too many arguments";
@@ -367,7 +391,7 @@ private:
                                "\" differ only in letter case; the launcher would keep one of them");
                 continue;
             }
-            Item item{.path = file.path, .source = file.source, .size = file.size};
+            Item item{.path = file.path, .source = file.source, .size = file.size, .zstd = options.zstd};
             for (size_t i = 0; i < options.critical.size(); ++i)
                 if (GlobMatch(options.critical[i], file.path)) {
                     item.critical = true;
@@ -395,7 +419,7 @@ private:
     {
         std::set<std::string> objects{kManifestName, kScriptName, kSignatureName};
         for (const auto& item : items)
-            objects.insert(item.path + ".bz2");
+            objects.insert(item.path + (item.zstd ? ".zst" : ".bz2"));
         for (const auto& item : items) {
             for (size_t slash = item.path.find('/'); slash != std::string::npos;
                  slash = item.path.find('/', slash + 1)) {
@@ -443,8 +467,10 @@ private:
             bool same = before && before->hash == item.hash;
             item.timestamp = same && before->timestamp > 0 ? before->timestamp : fresh;
             std::error_code ec;
-            fs::path object = ObjectPath(outDir, item.path);
-            item.reuse = same && !options.force && fs::is_regular_file(fs::symlink_status(object, ec)) &&
+            fs::path object = ObjectPath(outDir, item.path, item.zstd);
+            // An object of the other codec is made anew; a level of its own is not known afterwards.
+            item.reuse = same && !options.force && before->zstd == item.zstd &&
+                         fs::is_regular_file(fs::symlink_status(object, ec)) &&
                          static_cast<int64_t>(fs::file_size(object, ec)) == before->size && before->size > 0;
             if (item.reuse)
                 item.objectSize = before->size;
@@ -465,7 +491,7 @@ private:
         std::stable_sort(work.begin(), work.end(), [&](size_t a, size_t b) { return items[a].size > items[b].size; });
         for (size_t i : work) {
             Item& item = items[i];
-            fs::path object = ObjectPath(outDir, item.path);
+            fs::path object = ObjectPath(outDir, item.path, item.zstd);
             item.temp = object.parent_path() / (kTempPrefix + std::to_string(i) + kTempSuffix);
             std::error_code ec;
             fs::create_directories(object.parent_path(), ec);
@@ -483,7 +509,8 @@ private:
             Md5Digest digest{};
             uint64_t size = 0;
             try {
-                if (!CompressFile(item.source, item.temp, digest, size, error, [&](uint64_t n) { progress.Add(n); }))
+                if (!CompressFile(item.source, item.temp, digest, size, error, [&](uint64_t n) { progress.Add(n); },
+                                  {item.zstd, options.level}))
                     errors.Add(error);
                 else if (digest != item.digest)
                     errors.Add(item.source.string() + " changed while it was being published; run again");
@@ -510,7 +537,7 @@ private:
             if (item.reuse)
                 continue;
             std::error_code ec;
-            fs::rename(item.temp, ObjectPath(outDir, item.path), ec);
+            fs::rename(item.temp, ObjectPath(outDir, item.path, item.zstd), ec);
             if (ec)
                 errors.Add("cannot put the object of \"" + item.path + "\" in place: " + ec.message());
         }
@@ -530,6 +557,7 @@ private:
             ManifestEntry entry{ManifestPath(item.path), item.hash,     item.objectSize,
                                 item.timestamp,          item.critical, item.once};
             entry.length = static_cast<int64_t>(item.size);
+            entry.zstd = item.zstd;
             if (item.self)
                 self = entry;
             else
@@ -547,9 +575,9 @@ private:
         if (key) {
             const auto signature =
                 SignDetached(std::span(reinterpret_cast<const uint8_t*>(manifest.data()), manifest.size()), *key);
-            if (!WriteFileAtomically(outDir / kSignatureName,
-                                     std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()),
-                                     error)) {
+            if (!WriteFileAtomically(
+                    outDir / kSignatureName,
+                    std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()), error)) {
                 errors.Add(error);
                 return false;
             }
@@ -599,6 +627,12 @@ options:
                       or the launcher itself inside GAME_DIR, is not listed as a game file.
   --critical PATTERN  matching files are checked by MD5 on every start, not only in a full check
   --once PATTERN      matching files are fetched only when missing, never replaced
+  --codec CODEC       bzip2 (the default) or zstd: each game file's object is then one zstd frame
+                      with its checksum, named path + ".zst", and its entry in files.xml carries
+                      codec="zstd". The launcher's own object stays bzip2, so that a launcher that
+                      knows no zstd replaces itself first. zstd objects decode many times faster.
+  --level N           the zstd level, 1 to 19 (default 19: objects about as small as bzip2's;
+                      lower levels compress much faster and make larger objects)
   --jobs N            hash and compress on N threads (default: one per processor)
   --force             compress every file again, even when its object is current
   --sign KEY          sign files.xml with the secret key file KEY (from 'packforge keygen'):

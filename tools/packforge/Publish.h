@@ -1,7 +1,7 @@
 #pragma once
 // `packforge publish GAME_DIR OUT_DIR`: turns a game folder into what the update server hands out
-// (one .bz2 object per file, files.xml, download.php). Runs on the calling thread and spreads the
-// hashing and compression over worker threads of its own.
+// (one .bz2 object per file, or .zst with --codec zstd, files.xml, download.php). Runs on the calling thread and
+// spreads the hashing and compression over worker threads of its own.
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -20,6 +20,8 @@ struct PublishOptions
     unsigned jobs = 0;                         // worker threads; 0: one per processor
     bool force = false;                        // compress every file, even when its object is current
     std::optional<std::filesystem::path> sign; // secret key file: files.xml gets a serial and files.xml.sig
+    bool zstd = false;                         // --codec zstd: zstd objects (.zst), but the launcher's own
+    int level = 0;                             // of the codec; 0: its default
 };
 
 // The command with its arguments (those after "publish"). The summary goes to out; notes, errors

@@ -79,6 +79,7 @@ PreviousManifest ReadPreviousManifest(const std::filesystem::path& file)
             entry.timestamp = 0;
         entry.critical = std::string_view(node.name()) == "critical";
         entry.once = !node.attribute("once").empty();
+        entry.zstd = std::string_view(node.attribute("codec").as_string()) == "zstd";
         previous.newest = std::max(previous.newest, entry.timestamp);
         previous.files.emplace(entry.path, entry);
     }
@@ -110,6 +111,8 @@ std::string ManifestXml(const std::optional<ManifestEntry>& self, const std::vec
             node.append_attribute("length") = static_cast<long long>(file.length);
         if (file.once)
             node.append_attribute("once") = "";
+        if (file.zstd)
+            node.append_attribute("codec") = "zstd";
     }
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);

@@ -3,7 +3,8 @@
 // optional first <self path hash size/>, then one <critical .../> or <file .../> per file with path
 // ("\" between folders), hash (MD5, lower-case hex), size (of the .bz2 object), timestamp (the
 // 64-bit pattern of a double, seconds since the epoch, 16 hex digits), length (of the plain file:
-// the launcher stops decoding past it; older readers ignore it) and once="" where it applies.
+// the launcher stops decoding past it; older readers ignore it), once="" where it applies, and
+// codec="zstd" on an entry whose object is a zstd frame (.zst) rather than bzip2.
 // Also reads the previous files.xml to keep the timestamps of unchanged files. Main thread only.
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,7 @@ struct ManifestEntry
     bool critical = false;
     bool once = false;
     int64_t length = -1; // of the plain file; -1: not written
+    bool zstd = false;   // the object is path + ".zst"
 };
 
 struct PreviousManifest

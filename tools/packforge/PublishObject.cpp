@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <bzlib.h>
+#include <zstd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -99,8 +100,57 @@ bool HashFile(const fs::path& file, Md5Digest& digest, std::string& error, const
     return true;
 }
 
+namespace {
+
+// One zstd frame of the whole file, as it is read.
+bool CompressZstd(platform::FileHandle& in, platform::FileHandle& out, const fs::path& file, const fs::path& object,
+                  int level, Md5& md5, uint64_t& objectSize, std::string& error, const ReadProgress& progress)
+{
+    const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    std::error_code ec;
+    const uint64_t size = fs::file_size(file, ec);
+    if (!context || ec || ZSTD_isError(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1)) ||
+        ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(context.get(), size))) {
+        error = "cannot start zstd for " + file.string();
+        return false;
+    }
+    std::vector<char> input(kBufferSize), output(kBufferSize);
+    objectSize = 0;
+    for (bool last = false; !last;) {
+        const long long n = in.Read(input.data(), input.size());
+        if (n < 0) {
+            error = Failure("cannot read", file, errno);
+            return false;
+        }
+        md5.Update(input.data(), static_cast<size_t>(n));
+        last = n == 0;
+        ZSTD_inBuffer from{input.data(), static_cast<size_t>(n), 0};
+        for (size_t left = 1; last ? left != 0 : from.pos < from.size;) {
+            ZSTD_outBuffer to{output.data(), output.size(), 0};
+            left = ZSTD_compressStream2(context.get(), &to, &from, last ? ZSTD_e_end : ZSTD_e_continue);
+            if (ZSTD_isError(left)) {
+                error = "zstd failed on " + file.string() + " (" + ZSTD_getErrorName(left) + ")";
+                return false;
+            }
+            size_t written = 0;
+            int code = 0;
+            if (to.pos != 0 && !out.Write(output.data(), to.pos, written, code)) {
+                error = Failure("cannot write", object, code);
+                return false;
+            }
+            objectSize += to.pos;
+        }
+        if (progress && n > 0)
+            progress(static_cast<uint64_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
 bool CompressFile(const fs::path& file, const fs::path& object, Md5Digest& digest, uint64_t& objectSize,
-                  std::string& error, const ReadProgress& progress)
+                  std::string& error, const ReadProgress& progress, ObjectCodec codec)
 {
     platform::FileHandle in, out;
     int code = 0;
@@ -111,6 +161,15 @@ bool CompressFile(const fs::path& file, const fs::path& object, Md5Digest& diges
     if (!out.Create(Wide(object), code)) {
         error = Failure("cannot write", object, code);
         return false;
+    }
+    if (codec.zstd) {
+        Md5 md5;
+        if (!CompressZstd(in, out, file, object, codec.level ? codec.level : kZstdDefaultLevel, md5, objectSize, error,
+                          progress))
+            return false;
+        out.Close();
+        digest = md5.Final();
+        return true;
     }
     Compressor bz;
     if (!bz.ok) {

@@ -1,0 +1,38 @@
+#include "Codec.h"
+
+#include "Bzip2Decoder.h"
+#include "ZstdDecoder.h"
+
+#include <zstd_errors.h>
+
+#include <array>
+
+namespace {
+
+template <class T> std::unique_ptr<Decoder> Make()
+{
+    return std::make_unique<T>();
+}
+
+// In the order of the enumeration.
+const std::array<CodecInfo, kCodecCount> kCodecs = {{
+    {u"bzip2", ".bz2", u"BZ_Error: ", Make<Bzip2Decoder>, 0},
+    {u"zstd", ".zst", u"ZSTD_Error: ", Make<ZstdDecoder>, ZSTD_error_srcSize_wrong},
+}};
+
+} // namespace
+
+const CodecInfo& Describe(Codec codec)
+{
+    return kCodecs[static_cast<size_t>(codec)];
+}
+
+bool FindCodec(std::u16string_view name, Codec& codec)
+{
+    for (size_t i = 0; i < kCodecs.size(); ++i)
+        if (kCodecs[i].name == name) {
+            codec = static_cast<Codec>(i);
+            return true;
+        }
+    return false;
+}
