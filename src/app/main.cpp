@@ -1,6 +1,5 @@
 // The launcher's entry: the application object, the dispatcher and message boxes for the engine,
 // then the two window layers, and the message loop until the main form closes.
-#include "ui/CoreAppShell.h"
 #include "DecodedImages.h"
 #include "QtDispatcher.h"
 #include "QtMainForm.h"
@@ -8,8 +7,11 @@
 #include "platform/Desktop.h"
 #include "platform/Exception.h"
 #include "platform/Process.h"
+#include "ui/CoreAppShell.h"
+#include "ui/FrontRequests.h"
 
 #include "platform/Files.h"
+#include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -44,6 +46,14 @@ int main(int argc, char** argv)
                               u"Cannot enter the launcher's folder", platform::MsgIcon::Error);
         return 1;
     }
+    // One launcher per folder: a second start brings the first one's window forward and leaves. A
+    // folder that cannot be locked (a file system without locks) runs as before: the temporary
+    // names still differ per process.
+    platform::InstanceLock lock;
+    if (lock.Acquire(error) == platform::InstanceLock::State::HeldElsewhere) {
+        platform::InstanceLock::AskHolderToComeForward();
+        return 0;
+    }
     platform::SetTerminateHandler([] {
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
@@ -55,6 +65,7 @@ int main(int argc, char** argv)
         TLauncherWindows windows(shell);
         prefetch.Finish();
         windows.Show();
+        FrontRequests front(lock, windows);
         status = app.exec();
     } catch (const std::exception& e) {
         platform::ShowException(e);

@@ -14,6 +14,10 @@
 // entry, so the settings records stay as they are and a launcher without it runs unsigned.
 constexpr uint32_t kPublicKeyResourceId = 64833;
 
+// The highest serial on files.xml a launcher accepts (19 decimal digits); packforge writes none
+// higher.
+constexpr uint64_t kMaxSerial = 9999999999999999999u;
+
 constexpr size_t kPublicKeyBytes = 32;
 constexpr size_t kSignatureBytes = 64;
 

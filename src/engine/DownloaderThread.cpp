@@ -10,6 +10,7 @@
 #include "SpaceCheck.h"
 #include "StateFile.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 
@@ -46,6 +47,9 @@ TDownloaderThread::~TDownloaderThread()
 void TDownloaderThread::Execute()
 {
     try {
+        // Leftovers of a run that was killed mid-transfer; one launcher runs per folder, so none
+        // of them is being written.
+        platform::RemoveTemporaryFiles();
         request = std::make_unique<Request>();
         if (!request->Valid()) {
             report.Fail(u"The transfer library could not start a transfer.");
@@ -62,7 +66,7 @@ void TDownloaderThread::Execute()
             FinalSteps();
             return;
         }
-        std::optional<uint64_t> serial;
+        std::optional<TrustedSerial> serial;
         if (!AcceptManifest(report, *request, params.address, params.gamePath, manifestBody, serial)) {
             FinalSteps();
             return;
@@ -82,7 +86,7 @@ void TDownloaderThread::Execute()
         }
 
         if (!selfEntry.path.empty()) {
-            const int replaced = ReplaceSelf(report, receiver, *request, params.address, selfEntry);
+            const int replaced = ReplaceSelf(report, receiver, *request, params.address, selfEntry, serial.has_value());
             if (replaced == 1) {
                 request.reset();
                 return; // the application is ending: no final steps

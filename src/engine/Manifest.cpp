@@ -1,12 +1,14 @@
 #include "Manifest.h"
 
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
 #include <pugixml.hpp>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -127,6 +129,19 @@ double ReadTimestamp(const char* text)
     return value;
 }
 
+// One list means the same installation for every player: a name that Windows cannot hold as
+// written (a device, a trailing dot or space) is refused on every system, before anything is
+// written.
+bool AcceptsName(const std::u16string& path)
+{
+    const std::u16string why = platform::WindowsNameProblem(path);
+    if (why.empty())
+        return true;
+    Reject(u"Invalid path: " + path + u"\n\n" + why +
+           u". The launcher installs no list that it could not install as written on every system.");
+    return false;
+}
+
 } // namespace
 
 bool IsSafeRelativePath(std::u16string_view path)
@@ -185,6 +200,8 @@ bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry, std::
         Reject(u"Invalid path: " + selfEntry.path);
         return false;
     }
+    if (!selfEntry.path.empty() && !AcceptsName(selfEntry.path))
+        return false;
 
     files.clear();
     for (; node; node = NextElement(node.next_sibling())) {
@@ -215,8 +232,20 @@ bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry, std::
             Reject(u"Invalid path: " + entry.path);
             return false;
         }
-        if (pugi::xml_attribute stamp = node.attribute("timestamp"))
+        if (!AcceptsName(entry.path)) {
+            files.clear();
+            return false;
+        }
+        if (pugi::xml_attribute stamp = node.attribute("timestamp")) {
             entry.timestamp = ReadTimestamp(stamp.value());
+            // An endless or undefined time would stay the newest for ever: the quick check would
+            // then skip every later change.
+            if (!std::isfinite(entry.timestamp)) {
+                files.clear();
+                Reject(u"Invalid timestamp: " + platform::FromUtf8(stamp.value()) + u" (" + entry.path + u")");
+                return false;
+            }
+        }
         files.insert(std::move(entry));
     }
     return true;

@@ -6,6 +6,7 @@
 #include "config/Signing.h"
 #include "platform/ErrorText.h"
 #include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
@@ -24,7 +25,7 @@ bool ParseSerial(std::string_view text, uint64_t& value)
     if (text.empty() || text.size() > 19)
         return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    return error == std::errc() && end == text.data() + text.size() && value <= kMaxSerial;
 }
 
 } // namespace
@@ -48,25 +49,46 @@ std::u16string SerialFilePath(const std::u16string& gamePath)
     return path + kSerialFileName;
 }
 
-uint64_t ReadAcceptedSerial(const std::u16string& gamePath)
+AcceptedSerial ReadAcceptedSerial(const std::u16string& gamePath)
 {
+    const std::u16string path = SerialFilePath(gamePath);
+    AcceptedSerial stored;
     platform::FileHandle in;
     int error = 0;
-    if (!in.OpenRead(SerialFilePath(gamePath), error))
-        return 0;
-    char text[32] = {};
-    const long long n = in.Read(text, sizeof text - 1);
-    std::string_view digits(text, n > 0 ? static_cast<size_t>(n) : 0);
+    if (!in.OpenInstalled(path, error)) {
+        if (!platform::IsNotFound(error)) {
+            stored.kind = AcceptedSerial::Kind::Damaged;
+            stored.problem = platform::FileErrorText(error);
+        }
+        return stored;
+    }
+    // The serial and a line end fit; anything longer is not a serial.
+    char text[24] = {};
+    size_t got = 0;
+    for (long long n; got < sizeof text && (n = in.Read(text + got, sizeof text - got)) != 0;
+         got += static_cast<size_t>(n)) {
+        if (n < 0) {
+            stored.kind = AcceptedSerial::Kind::Damaged;
+            stored.problem = u"It cannot be read.";
+            return stored;
+        }
+    }
+    std::string_view digits(text, got);
     while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r'))
         digits.remove_suffix(1);
-    uint64_t value = 0;
-    return ParseSerial(digits, value) ? value : 0;
+    if (got == sizeof text || !ParseSerial(digits, stored.value)) {
+        stored.kind = AcceptedSerial::Kind::Damaged;
+        stored.problem = u"It does not hold a serial number.";
+        return stored;
+    }
+    stored.kind = AcceptedSerial::Kind::Value;
+    return stored;
 }
 
 bool AcceptManifest(RunReporter& report, Request& request, const std::u16string& address,
-                    const std::u16string& gamePath, std::string_view body, std::optional<uint64_t>& accepted)
+                    const std::u16string& gamePath, std::string_view body, std::optional<TrustedSerial>& trusted)
 {
-    accepted.reset();
+    trusted.reset();
     const auto stored = platform::LoadResourceData(platform::ResourceType::RcData, kPublicKeyResourceId);
     if (!stored)
         return true;
@@ -104,7 +126,19 @@ bool AcceptManifest(RunReporter& report, Request& request, const std::u16string&
         report.Fail(u"The signed list " + manifestUrl + u" carries no serial number." + nothingDone);
         return false;
     }
-    const uint64_t highest = ReadAcceptedSerial(gamePath);
+    const AcceptedSerial accepted = ReadAcceptedSerial(gamePath);
+    if (accepted.kind == AcceptedSerial::Kind::Damaged) {
+        // Damaging it takes the player's own folder, where the launcher itself could be changed
+        // too: the signature still holds every list to the publisher's, and the file is written
+        // again from this one, so the protection against old lists holds again from here on.
+        platform::ShowMessage(u"The file \"" + SerialFilePath(gamePath) +
+                                  u"\", which keeps the newest update list this launcher accepted, is damaged: " +
+                                  accepted.problem +
+                                  u"\n\nIt is written again from the update list now fetched, which is accepted only "
+                                  u"when its publisher signed it.",
+                              u"Warning", platform::MsgIcon::Warning);
+    }
+    const uint64_t highest = accepted.kind == AcceptedSerial::Kind::Value ? accepted.value : 0;
     if (*serial < highest) {
         report.Fail(u"The list " + manifestUrl + u" is older (serial " + platform::FromUtf8(std::to_string(*serial)) +
                     u") than one this launcher has already used (serial " +
@@ -112,21 +146,19 @@ bool AcceptManifest(RunReporter& report, Request& request, const std::u16string&
                     nothingDone);
         return false;
     }
-    accepted = serial;
+    trusted = TrustedSerial{*serial, accepted};
     return true;
 }
 
-bool RecordSerial(RunReporter& report, const std::u16string& gamePath, uint64_t serial)
+bool RecordSerial(RunReporter& report, const std::u16string& gamePath, const TrustedSerial& trusted)
 {
-    if (serial <= ReadAcceptedSerial(gamePath))
+    if (trusted.stored.kind == AcceptedSerial::Kind::Value && trusted.serial <= trusted.stored.value)
         return true;
     const std::u16string path = SerialFilePath(gamePath);
-    const std::string text = std::to_string(serial) + "\n";
-    platform::FileHandle out;
+    const std::string text = std::to_string(trusted.serial) + "\n";
     int error = 0;
-    size_t written = 0;
-    if (!out.Create(path, error) || !out.Write(text.data(), text.size(), written, error)) {
-        report.Fail(u"Cannot write file \"" + path + u"\". " + platform::ErrorText(error));
+    if (!WriteStateBytes(gamePath, path, text, error)) {
+        report.Fail(u"Cannot write file \"" + path + u"\". " + platform::FileErrorText(error));
         return false;
     }
     return true;

@@ -67,7 +67,7 @@ std::u16string UpdateScriptName()
 }
 
 int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, const std::u16string& address,
-                File selfEntry)
+                File selfEntry, bool signedList)
 {
     const std::u16string exePath = platform::ExecutablePath();
     Md5Value digest{};
@@ -82,6 +82,15 @@ int ReplaceSelf(RunReporter& report, FileReceiver& receiver, Request& request, c
         return -1;
     }
 
+    if (selfEntry.size < 0 && selfEntry.length < 0) {
+        if (signedList) {
+            report.Fail(selfEntry.path +
+                        u"\n\nThe signed update list gives neither the size nor the length of the new launcher, "
+                        u"so there is no bound to fetch it within. Nothing was changed.");
+            return -1;
+        }
+        selfEntry.length = kUnsizedSelfCap;
+    }
     // The new launcher goes beside the running one (the ".new" rule) or to its own path.
     const std::u16string target = selfEntry.path == exeName ? selfEntry.path + u".new" : selfEntry.path;
     if (!EnoughSpace(report, {{target, selfEntry.length, selfEntry.size}}))

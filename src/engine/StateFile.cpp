@@ -1,11 +1,13 @@
 #include "StateFile.h"
 
+#include "Manifest.h"
 #include "platform/ErrorText.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -50,7 +52,39 @@ double ReadStateFile(const std::u16string& gamePath)
         bits = bits << 8 | bytes[i];
     double value;
     std::memcpy(&value, &bits, sizeof value);
-    return value;
+    // An endless timestamp would make every later quick check skip every file.
+    return std::isfinite(value) ? value : 0;
+}
+
+namespace {
+
+// The game's folder below the installation, made one level at a time without following a link.
+bool MakeStateFolder(const std::u16string& gamePath, int& error)
+{
+    const std::u16string folder = platform::ExtractFilePath(gamePath);
+    if (folder.empty())
+        return true;
+    if (!IsSafeRelativePath(folder)) {
+        error = platform::kRefusedTarget;
+        return false;
+    }
+    for (size_t pos = 0; (pos = folder.find_first_of(u"\\/", pos)) != std::u16string::npos; ++pos) {
+        const std::u16string path = platform::ExecutableFolder() + folder.substr(0, pos);
+        if (!platform::DirectoryExists(path) && !platform::CreateInstalledDirectory(path, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteStateBytes(const std::u16string& gamePath, const std::u16string& path, std::string_view bytes, int& error)
+{
+    if (!MakeStateFolder(gamePath, error))
+        return false;
+    platform::StagedFile out;
+    size_t written = 0;
+    return out.Create(path, error) && out.Write(bytes.data(), bytes.size(), written, error) && out.Commit(error);
 }
 
 void WriteStateFile(const std::u16string& gamePath, double value)
@@ -58,16 +92,12 @@ void WriteStateFile(const std::u16string& gamePath, double value)
     const std::u16string path = StateFilePath(gamePath);
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    unsigned char bytes[8];
-    for (unsigned char& b : bytes) {
-        b = static_cast<unsigned char>(bits & 0xFF);
+    char bytes[8];
+    for (char& b : bytes) {
+        b = static_cast<char>(bits & 0xFF);
         bits >>= 8;
     }
-    platform::StagedFile out;
     int error = 0;
-    if (!out.Create(path, error))
+    if (!WriteStateBytes(gamePath, path, std::string_view(bytes, sizeof bytes), error))
         throw platform::EFCreateError(Describe("Cannot create file", path, error));
-    size_t written = 0;
-    if (!out.Write(bytes, sizeof bytes, written, error) || !out.Commit(error))
-        throw platform::EFCreateError(Describe("Cannot write file", path, error));
 }

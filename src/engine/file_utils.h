@@ -30,7 +30,8 @@ struct File
 // "Invalid hash: " + text.
 void ParseHash(File& file, std::string_view text);
 
-// Case-blind, locale-aware order of paths (the user's locale); paths equal but for case are one key.
+// Case-blind order of paths under the invariant locale (platform/Collation.h); paths that it
+// takes as equal (case, canonically equivalent accents, ignorable characters) are one key.
 struct FilePathLess
 {
     bool operator()(const File& a, const File& b) const;

@@ -365,6 +365,16 @@ TLauncherWindows::~TLauncherWindows()
     back.reset();
 }
 
+void TLauncherWindows::ComeForward()
+{
+    // Restoring the back layer brings the front layer back with it (changeEvent).
+    back->setWindowState((back->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    back->show();
+    back->raise();
+    back->activateWindow();
+    front->raise();
+}
+
 void TLauncherWindows::Show()
 {
     QRect screen(0, 0, back->width(), back->height());

@@ -137,6 +137,8 @@ public:
     TLauncherWindows(const TLauncherWindows&) = delete;
     TLauncherWindows& operator=(const TLauncherWindows&) = delete;
     void Show();
+    // Restored and raised above other windows, as another start in this folder asks.
+    void ComeForward();
 
     QtMainForm* Back() const { return back.get(); }
     QtMainForm* Front() const { return front.get(); }

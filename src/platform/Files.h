@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -32,6 +33,8 @@ bool CreateDirectory(const std::u16string& path, int& error);
 constexpr int kRefusedTarget = -1;
 // The system's text for the error, or a sentence for kRefusedTarget.
 std::u16string FileErrorText(int error);
+// True for the errors of a name, or a folder on its way, that does not exist.
+bool IsNotFound(int error);
 
 // Makes the executable's folder the current folder, whatever it was at start. Before anything of
 // the installation is read or written.
@@ -41,6 +44,22 @@ bool EnterExecutableFolder(int& error);
 bool InstalledFileExists(const std::u16string& path);
 // One level below the installation folder, without following a link on the way.
 bool CreateInstalledDirectory(const std::u16string& path, int& error);
+
+// Why Windows cannot hold a name of the path as written: a device name (CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$; with or without an extension), a name that ends
+// in a dot or a space, or a character it forbids (< > : " | ? * and control characters). Empty
+// when it can. "\" and "/" separate names.
+std::u16string WindowsNameProblem(std::u16string_view path);
+
+// The hidden name a file is written under beside its target, unique to this process:
+// ".<name>.<pid>.launcher-part".
+std::u16string TemporaryName(const std::u16string& name);
+// A name of that form of any process, or the older ".<name>.launcher-part".
+bool IsTemporaryName(std::u16string_view name);
+// Removes the launcher's own leftovers below the installation (the current folder): regular
+// files whose names pass IsTemporaryName. Links are neither followed nor removed, and nothing
+// else is touched. Only while no file of this process is being written. Returns how many went.
+size_t RemoveTemporaryFiles();
 
 // An open file, closed when the object goes.
 class FileHandle

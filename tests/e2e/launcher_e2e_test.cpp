@@ -38,13 +38,30 @@ constexpr int kHeight = 700;
 constexpr int kStartX = 365 + 57;
 constexpr int kStartY = 380 + 58;
 
-// Bytes written of a file in transfer: it is written under a temporary name beside its target.
+// Bytes written of a file in transfer: it is written under a temporary name beside its target,
+// ".<name>.<pid>.launcher-part". The sum over such names, were there more than one.
 uintmax_t PartSize(const fs::path& target)
 {
+    const std::string prefix = "." + target.filename().string() + ".";
+    uintmax_t size = 0;
     std::error_code ec;
-    const uintmax_t size =
-        fs::file_size(target.parent_path() / ("." + target.filename().string() + ".launcher-part"), ec);
-    return ec ? 0 : size;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".launcher-part"))
+            size += it->file_size(ec);
+    }
+    return size;
+}
+
+// Temporary files beside the target.
+size_t PartCount(const fs::path& target)
+{
+    const std::string prefix = "." + target.filename().string() + ".";
+    size_t count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        count += it->path().filename().string().starts_with(prefix);
+    return count;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -89,11 +106,13 @@ protected:
             std::cerr << "--- launcher output ---\n" << rig::ReadFile(log) << "\n";
     }
 
-    void StartLauncher(const fs::path& startFolder = {})
+    void StartLauncher(const fs::path& startFolder = {}) { StartLauncherAs(process, log, startFolder); }
+
+    void StartLauncherAs(platform::ChildProcess& child, const fs::path& output, const fs::path& startFolder = {})
     {
         platform::ChildOptions options;
         options.workingDirectory = startFolder.empty() ? install.string() : startFolder.string();
-        options.outputFile = log.string();
+        options.outputFile = output.string();
         options.environment = {
             {"DISPLAY", display.Name()},
             {"HOME", home.string()},
@@ -104,7 +123,7 @@ protected:
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
         };
         std::string error;
-        ASSERT_TRUE(process.Start({launcher.string()}, options, error)) << error;
+        ASSERT_TRUE(child.Start({launcher.string()}, options, error)) << error;
     }
 
     bool LogHas(const std::string& text) const { return rig::ReadFile(log).find(text) != std::string::npos; }
@@ -195,6 +214,37 @@ TEST_F(LauncherBinary, BringsAFreshFolderToThePublishedStateAndStartsTheGame)
     const std::string shortcut = rig::ReadFile(home / "Desktop/Varnoth.desktop");
     EXPECT_NE(shortcut.find("Exec=\"" + launcher.string() + "\"\n"), std::string::npos) << shortcut;
     EXPECT_NE(shortcut.find("Path=" + install.string() + "/\n"), std::string::npos) << shortcut;
+    EXPECT_FALSE(LogHas("] ")) << "a message box was shown";
+}
+
+TEST_F(LauncherBinary, ASecondStartInTheSameFolderLeavesTheRunToTheFirst)
+{
+    PhpServer server(published->served);
+    // The big file pauses half way: the second start comes while it is in flight.
+    server.AddFault("data/world.pak.bz2", {.times = 1, .stallAfter = 5 << 20, .stallMs = 3000});
+    rig::WriteSettings(launcher, server.BaseUrl());
+    StartLauncher();
+    int x = 0;
+    int y = 0;
+    FindWindow(x, y);
+    ASSERT_TRUE(WaitUntil([&] { return PartSize(install / rig::kBigFile) > (4u << 20); }, 60s));
+
+    // A double click: started from another folder, as a shortcut does.
+    platform::ChildProcess second;
+    const fs::path secondLog = tree.Path() / "second.log";
+    StartLauncherAs(second, secondLog, tree.Path());
+    ASSERT_TRUE(second.Wait(20s)) << "the second start did not leave";
+    EXPECT_EQ(second.ExitStatus(), 0);
+    EXPECT_EQ(rig::ReadFile(secondLog).find("] "), std::string::npos) << "the second start showed a box";
+    EXPECT_EQ(PartCount(install / rig::kBigFile), 1u);
+
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / "bin/data.dat"); }, 120s));
+    PressStartUntilExit(x, y);
+    EXPECT_EQ(process.ExitStatus(), 0);
+    EXPECT_EQ(server.Count("GET", "/files.xml"), 1u) << "a second run";
+    for (const char* file : {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "readme.txt"})
+        EXPECT_TRUE(rig::SameFiles(published->game, install, file)) << file;
+    EXPECT_EQ(PartCount(install / rig::kBigFile), 0u);
     EXPECT_FALSE(LogHas("] ")) << "a message box was shown";
 }
 

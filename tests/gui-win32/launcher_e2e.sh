@@ -70,8 +70,14 @@ wait_for 60 find_window || fail "no window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 mkdir -p "$shots"
 shot() { import -window root -crop 852x700+$X+$Y +repage "$shots/windows-$1$suffix.png"; }
-part="$install/data/.world.pak.launcher-part"
-big_part() { [ -f "$part" ] && [ "$(stat -c %s "$part")" -gt $((4 << 20)) ]; }
+# Written as ".world.pak.<pid>.launcher-part" beside its target.
+big_part() {
+    local part
+    for part in "$install"/data/.world.pak.*.launcher-part; do
+        [ -f "$part" ] && [ "$(stat -c %s "$part")" -gt $((4 << 20)) ] && return 0
+    done
+    return 1
+}
 if wait_for 60 big_part; then
     sleep 0.5
     shot mid

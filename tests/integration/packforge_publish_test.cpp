@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -239,6 +240,23 @@ TEST_F(PackforgePublish, KeepsTheTimestampOfUnchangedFilesAndRenewsChangedOnes)
     EXPECT_EQ(fs::last_write_time(untouchedObject), untouchedTime) << "an unchanged object is not written again";
 }
 
+TEST_F(PackforgePublish, NeverCarriesATimeThatIsNotAFiniteNumberIntoTheNextList)
+{
+    ASSERT_EQ(Publish(Args()).status, 0);
+    // A list changed by hand: an endless time on an unchanged file would stay the newest for ever.
+    std::string xml = ReadFile(out / "files.xml");
+    const size_t at = xml.find("timestamp=\"", xml.find("readme.txt")) + 11;
+    xml.replace(at, 16, "7FF0000000000000");
+    std::ofstream(out / "files.xml", std::ios::binary | std::ios::trunc) << xml;
+
+    PublishRun again = Publish(Args());
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const auto& e : ReadManifest(out / "files.xml").entries)
+        if (e.element != "self") {
+            EXPECT_TRUE(std::isfinite(Timestamp(e))) << e.attributes.at("path");
+        }
+}
+
 TEST_F(PackforgePublish, PublishesAFolderTheRealServerHandsOut)
 {
     ASSERT_EQ(Publish(Args()).status, 0);
@@ -409,7 +427,7 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
              s.game.Write("Readme.TXT", "x");
              return s.Plain();
          },
-         1, "\"Readme.TXT\" and \"readme.txt\" differ only in letter case",
+         1, "\"Readme.TXT\" and \"readme.txt\" are one name to the launcher",
          "two names differing in case (one file there)"},
         {"ObjectWhereAFolderIsNeeded",
          [](Scene& s) {
@@ -444,6 +462,59 @@ TEST_F(PackforgePublish, RefusesWhatItCannotPublishAndLeavesNoManifest)
     }
     if (!notRun.empty())
         GTEST_SKIP() << "every case but those Windows cannot set up:" << notRun;
+}
+
+TEST_F(PackforgePublish, RefusesNamesThatAPlayersLauncherCouldNotInstallAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> files; // written into the game folder beside the usual ones
+        const char* message;            // names both files of a pair, or the name Windows cannot hold
+        bool windowsHolds; // Windows (a case-blind file system) can hold these files: the case runs there too
+    };
+    const Case cases[] = {
+        {"SoftHyphen", {"data/map\u00ADs.txt", "data/maps.txt"}, "\"data/maps.txt\" and \"data/map\u00ADs.txt\"", true},
+        {"ComposedAndDecomposed",
+         {"data/cafe\u0301.txt", "data/caf\u00E9.txt"},
+         "\"data/cafe\u0301.txt\" and \"data/caf\u00E9.txt\"",
+         true},
+        {"ZeroWidthJoiner", {"data/a\u200Db.txt", "data/ab.txt"}, "\"data/ab.txt\" and \"data/a\u200Db.txt\"", true},
+        {"CaseInAFolderName", {"Data/x.txt", "data/X.txt"}, "\"Data/x.txt\" and \"data/X.txt\"", false},
+        {"DeviceName", {"data/CON"}, "\"CON\" is a device name", false},
+        {"DeviceNameWithAnExtension", {"data/nul.txt"}, "\"nul.txt\" is a device name", false},
+        {"NumberedDevice", {"logs/com1.log"}, "\"com1.log\" is a device name", false},
+        {"DeviceAsAFolder", {"aux/inner.txt"}, "\"aux\" is a device name", false},
+        {"TrailingDot", {"data/trail."}, "\"trail.\" ends in a dot or a space", false},
+        {"TrailingSpace", {"data/trail "}, "\"trail \" ends in a dot or a space", false},
+        {"DotsAndASpace", {"data/.. /x.txt"}, "\".. \" ends in a dot or a space", false},
+        {"ForbiddenCharacter", {"data/why?.txt"}, "holds a character Windows does not allow", false},
+    };
+    std::string notRun;
+    for (const Case& c : cases) {
+#ifdef _WIN32
+        if (!c.windowsHolds) {
+            notRun += std::string("\n  ") + c.name;
+            continue;
+        }
+#endif
+        SCOPED_TRACE(c.name);
+        Scene scene(content);
+        for (const std::string& file : c.files)
+            scene.game.Write(file, file);
+        PublishRun run = Publish(scene.Plain());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(scene.out / "files.xml"));
+    }
+    // Distinct for every launcher, whatever the player's language: no locale's rule applies.
+    Scene scene(content);
+    for (const char* file : {"data/t\u00E5g.txt", "data/taag.txt", "data/trail.x", "data/console.txt", "data/com10"})
+        scene.game.Write(file, file);
+    PublishRun run = Publish(scene.Plain());
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (!notRun.empty())
+        GTEST_SKIP() << "every case but the names Windows cannot hold:" << notRun;
 }
 
 TEST_F(PackforgePublish, ReportsAFileItCannotRead)

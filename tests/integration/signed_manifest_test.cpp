@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <fstream>
 #include <sstream>
 
@@ -198,6 +202,87 @@ TEST_F(SignedManifest, CorrectlySignedRunsAndKeepsItsSerial)
         EXPECT_EQ(ReadFile(inst / "serial.dat"), std::to_string(Serial()) + "\n");
         EXPECT_EQ(server->Count("GET", "/files.xml.sig"), static_cast<size_t>(run + 1));
     }
+}
+
+TEST_F(SignedManifest, AKeyedLauncherWithTheGameInAFolderInstallsAFreshFolder)
+{
+    HoldKey(publisher.publicKey);
+    EngineRig rig(platform::FromUtf8(server->BaseUrl()), false, u"system\\game.exe");
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_TRUE(rig.messages.Messages().empty()) << rig.Texts()[0];
+    EXPECT_EQ(ReadFile(inst / "system" / "serial.dat"), std::to_string(Serial()) + "\n");
+    EXPECT_TRUE(fs::is_regular_file(inst / "system" / "data.dat"));
+    for (const auto& [path, content] : kGame)
+        EXPECT_EQ(box.Read("inst/" + path), content) << path;
+}
+
+TEST_F(SignedManifest, SerialDatIsNeverWrittenThroughALinkNorReadFromAFifo)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links and FIFOs (MinGW makes none)";
+#else
+    HoldKey(publisher.publicKey);
+    const std::string elsewhere = "the player's own file\n";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        bool installs;       // the run goes on and installs the game
+        const char* warning; // a part of the warning box that names serial.dat, or nullptr
+    };
+    const fs::path other = box.Path() / "other.txt";
+    const Case cases[] = {
+        {"a hard link",
+         [&] {
+             WriteFile(other, elsewhere);
+             fs::create_hard_link(other, inst / "serial.dat");
+         },
+         true, "It does not hold a serial number"},
+        {"a symbolic link",
+         [&] {
+             WriteFile(other, elsewhere);
+             fs::create_symlink(other, inst / "serial.dat");
+         },
+         false, "It is a link"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo((inst / "serial.dat").c_str(), 0600), 0); }, false, "It is a link"},
+        {"empty", [&] { WriteFile(inst / "serial.dat", ""); }, true, "It does not hold a serial number"},
+        {"garbage",
+         [&] {
+             WriteFile(inst / "serial.dat", "\x7f"
+                                            "ELF garbage");
+         },
+         true, "does not hold"},
+        {"50 MB", [&] { WriteFile(inst / "serial.dat", std::string(50'000'000, '7')); }, true, "does not hold"},
+        {"20 digits", [&] { WriteFile(inst / "serial.dat", "12345678901234567890\n"); }, true, "does not hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(other);
+        for (const auto& e : std::vector<fs::directory_entry>(fs::directory_iterator(inst), {}))
+            if (e.path().filename() != "launcher")
+                fs::remove_all(e.path());
+        c.setUp();
+        EngineRig rig(platform::FromUtf8(server->BaseUrl()));
+        ASSERT_TRUE(rig.RunAndWait(60)) << "the run hangs";
+        ASSERT_FALSE(rig.Texts().empty());
+        EXPECT_EQ(rig.Captions()[0], "Warning");
+        EXPECT_NE(rig.Texts()[0].find((inst / "serial.dat").string()), std::string::npos) << rig.Texts()[0];
+        EXPECT_NE(rig.Texts()[0].find(c.warning), std::string::npos) << rig.Texts()[0];
+        if (fs::exists(other)) {
+            EXPECT_EQ(ReadFile(other), elsewhere) << "written through the link";
+        }
+        if (c.installs) {
+            EXPECT_EQ(rig.Texts().size(), 1u) << rig.Texts().back();
+            EXPECT_EQ(ReadFile(inst / "serial.dat"), std::to_string(Serial()) + "\n");
+            EXPECT_EQ(box.Read("inst/readme.txt"), kGame.at("readme.txt"));
+        } else {
+            // Refused by name before any file of the game is written.
+            ASSERT_EQ(rig.Texts().size(), 2u);
+            EXPECT_NE(rig.Texts()[1].find("serial.dat"), std::string::npos) << rig.Texts()[1];
+            EXPECT_FALSE(fs::exists(inst / "readme.txt"));
+        }
+    }
+#endif
 }
 
 TEST_F(SignedManifest, WithoutAKeyTheRunNeverAsksForTheSignature)

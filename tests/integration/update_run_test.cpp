@@ -45,12 +45,9 @@ std::string Noise(size_t size, unsigned seed)
     return s;
 }
 
-// A name with the XML-special characters; Windows allows no "<" or ">" in a file name.
-#ifdef _WIN32
+// A name with the XML-special characters a file name may hold: "<" and ">" are refused in every
+// list, since a Windows player's launcher could not write them.
 const char* const kXmlSpecialName = "a&b (c)'.txt";
-#else
-const char* const kXmlSpecialName = "a&b <c>'.txt";
-#endif
 
 // What a publisher ships: nested folders, blanks, non-ASCII and XML-special names, an empty file,
 // a critical and a once entry, and one big file.
@@ -460,6 +457,46 @@ TEST_F(UpdateRun, AStateFileThatCannotBeWrittenEndsTheRunThroughItsErrorDisplay)
     // No final steps: the buttons stay disabled.
     EXPECT_FALSE(rig.start.enabled);
     EXPECT_FALSE(rig.check.enabled);
+}
+
+TEST_F(UpdateRun, RemovesTheLeftoversOfAKilledRunAndNothingElse)
+{
+    const std::vector<PublishedFile> game = {{"a.txt", "a", 300}, {"data/b.bin", "b", 300}};
+    Publish(served.Path(), game);
+    const std::vector<std::string> leftovers = {
+        ".a.txt.4242.launcher-part",            // of a killed run
+        "data/.b.bin.launcher-part",            // of an older launcher
+        "data/deep/.gone.bin.17.launcher-part", // of a file the list no longer names
+    };
+    const std::vector<std::string> lookAlikes = {
+        "a.launcher-part", ".a.launcher-part.bak",         ".a.launcher-partial",
+        ".launcher-part",  "data/.dir.launcher-part/keep", "data/launcher-part",
+    };
+    for (const std::string& path : leftovers)
+        box.Write("inst/" + path, "half a file");
+    for (const std::string& path : lookAlikes)
+        box.Write("inst/" + path, "the player's own");
+#ifndef _WIN32
+    // Neither a link nor what lies behind one is touched.
+    TempTree elsewhere;
+    elsewhere.Write(".c.1.launcher-part", "behind a link");
+    fs::create_directory_symlink(elsewhere.Path(), inst / "linked");
+    fs::create_symlink(elsewhere.Path() / ".c.1.launcher-part", inst / ".l.2.launcher-part");
+#endif
+
+    EngineRig rig(Base(), false);
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_TRUE(rig.messages.Messages().empty()) << rig.Texts()[0];
+    ExpectInstalled(game);
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(fs::exists(inst / path)) << path;
+    for (const std::string& path : lookAlikes)
+        EXPECT_EQ(box.Read("inst/" + path), "the player's own") << path;
+#ifndef _WIN32
+    EXPECT_EQ(elsewhere.Read(".c.1.launcher-part"), "behind a link");
+    EXPECT_TRUE(fs::is_symlink(inst / ".l.2.launcher-part"));
+#endif
+    ExpectNothingOutside();
 }
 
 TEST_F(UpdateRun, AStopRequestBeforeTheCheckFetchesNothing)

@@ -44,9 +44,9 @@ bool EngineRig::DownloadFiles(std::vector<File>& list)
     return done;
 }
 
-int EngineRig::ReplaceSelf(const File& selfEntry)
+int EngineRig::ReplaceSelf(const File& selfEntry, bool signedList)
 {
-    const int replaced = ::ReplaceSelf(Report(), Receiver(), request, thread->params.address, selfEntry);
+    const int replaced = ::ReplaceSelf(Report(), Receiver(), request, thread->params.address, selfEntry, signedList);
     Report().Wait();
     return replaced;
 }

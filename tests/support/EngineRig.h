@@ -32,7 +32,7 @@ public:
     // The steps on the thread's parts and the rig's transfer handle; toFetch is the list's sum.
     // Each returns once the window shows what the step reported.
     bool DownloadFiles(std::vector<File>& list);
-    int ReplaceSelf(const File& selfEntry);
+    int ReplaceSelf(const File& selfEntry, bool signedList = false);
     int64_t CheckLocalFiles(std::vector<File>& list, bool quick, double savedTimestamp, unsigned workers = 0);
     // Replaces the thread (for a new run with other settings).
     void NewThread(std::u16string address, bool fullCheck, std::u16string gamePath = u"game.exe");

@@ -10,6 +10,8 @@
 #include "support/PackforgeCommand.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 using platform::ResourceType;
@@ -59,7 +61,9 @@ TEST_F(SettingsResource, PackforgeWritesEveryRecordAsGivenAndTheReaderGetsThemBa
                                      "system\\Varnoth.exe", "--shortcut-name", "Varnoth – لعبة", "--spare-text",
                                      "\"quoted\" 𝄞 text", "--no-shortcut=0", "--spare-flag", "1"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    // Nothing but the one line on what a public key would add to https.
+    EXPECT_EQ(result.err.rfind("note: with a public key", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 
     const Settings s(kSettingsResourceId, 0x01020304, 0xA0B0C0D0);
     EXPECT_EQ(s.address, u"https://127.0.0.1:8080/game/");

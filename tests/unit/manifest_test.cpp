@@ -1,10 +1,14 @@
 #include "Manifest.h"
 #include "platform/Exception.h"
+#include "platform/Text.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#ifndef _WIN32
+#include <unicode/uloc.h>
+#endif
 
 namespace {
 
@@ -140,7 +144,7 @@ struct Rejection
 {
     const char* name;
     std::string body;
-    const char* message;
+    std::string message;
 };
 
 void PrintTo(const Rejection& r, std::ostream* os)
@@ -168,6 +172,18 @@ std::string Entry(const std::string& path, const std::string& hash = kHashA)
     return "<file path=\"" + path + "\" hash=\"" + hash + "\" size=\"1\"/>";
 }
 
+std::string Stamped(const std::string& path, const std::string& timestamp)
+{
+    return "<file path=\"" + path + "\" hash=\"" + kHashA + "\" size=\"1\" timestamp=\"" + timestamp + "\"/>";
+}
+
+std::string Unholdable(const std::string& path, const std::string& why)
+{
+    const bool device = why.ends_with("is a device name");
+    return "Invalid path: " + path + "\n\n" + why + (device ? " on Windows" : "") +
+           ". The launcher installs no list that it could not install as written on every system.";
+}
+
 std::string Nested(int depth)
 {
     std::string s;
@@ -187,10 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"OnlyComment", "<!-- nothing -->", "No document element found"},
         Rejection{"BinaryGarbage", std::string("\x00\x01\xff\xfe\x80garbage", 12), "No document element found"},
         Rejection{"HtmlErrorPage", "<html><body><h1>Not Found</h1><br></body></html>", "Start-end tags mismatch"},
-        Rejection{"TimestampElement", "<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\"><timestamp/></file></r>",
+        Rejection{"TimestampElement",
+                  "<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\"><timestamp/></file></r>",
                   "Invalid XML (contains <timestamp />)!"},
         Rejection{"TimestampRoot", "<timestamp/>", "Invalid XML (contains <timestamp />)!"},
-        Rejection{"DeepTimestamp", "<r>" + Nested(1000) + "<a><timestamp/></a></r>", "Invalid XML (contains <timestamp />)!"},
+        Rejection{"DeepTimestamp", "<r>" + Nested(1000) + "<a><timestamp/></a></r>",
+                  "Invalid XML (contains <timestamp />)!"},
         Rejection{"ShortFileHash", "<r>" + Entry("a", "0123") + "</r>", "Invalid hash: 0123"},
         Rejection{"NonHexFileHash", "<r>" + Entry("a", "0123456789abcdef0123456789abcdeg") + "</r>",
                   "Invalid hash: 0123456789abcdef0123456789abcdeg"},
@@ -200,9 +218,35 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"LeadingBackslash", "<r>" + Entry("\\etc\\passwd") + "</r>", "Invalid path: \\etc\\passwd"},
         Rejection{"LeadingSlash", "<r>" + Entry("/etc/passwd") + "</r>", "Invalid path: /etc/passwd"},
         Rejection{"Drive", "<r>" + Entry("C:\\Windows\\x.dll") + "</r>", "Invalid path: C:\\Windows\\x.dll"},
-        Rejection{"ControlCharacter", "<r>" + Entry("a&#x1;b") + "</r>", "Invalid path: a\x01" "b"},
+        Rejection{"ControlCharacter", "<r>" + Entry("a&#x1;b") + "</r>",
+                  "Invalid path: a\x01"
+                  "b"},
         Rejection{"SelfOutside", "<r><self path=\"..\\launcher\" hash=\"" + std::string(kHashA) + "\" size=\"1\"/></r>",
-                  "Invalid path: ..\\launcher"}),
+                  "Invalid path: ..\\launcher"},
+        Rejection{"InfiniteTimestamp", "<r>" + Stamped("a", "7FF0000000000000") + "</r>",
+                  "Invalid timestamp: 7FF0000000000000 (a)"},
+        Rejection{"NegativeInfiniteTimestamp", "<r>" + Stamped("a", "fff0000000000000") + "</r>",
+                  "Invalid timestamp: fff0000000000000 (a)"},
+        Rejection{"NaNTimestamp", "<r>" + Stamped("a", "7FF8000000000001") + "</r>",
+                  "Invalid timestamp: 7FF8000000000001 (a)"},
+        Rejection{"DeviceName", "<r>" + Entry("data\\CON") + "</r>",
+                  Unholdable("data\\CON", "\"CON\" is a device name")},
+        Rejection{"DeviceNameWithAnExtension", "<r>" + Entry("nul.txt") + "</r>",
+                  Unholdable("nul.txt", "\"nul.txt\" is a device name")},
+        Rejection{"NumberedDeviceAsAFolder", "<r>" + Entry("com1/x") + "</r>",
+                  Unholdable("com1/x", "\"com1\" is a device name")},
+        Rejection{"TrailingDot", "<r>" + Entry("trail.") + "</r>",
+                  Unholdable("trail.", "\"trail.\" ends in a dot or a space, which Windows drops")},
+        Rejection{"TrailingSpace", "<r>" + Entry("trail ") + "</r>",
+                  Unholdable("trail ", "\"trail \" ends in a dot or a space, which Windows drops")},
+        Rejection{"DotsAndASpace", "<r>" + Entry(".. \\x") + "</r>",
+                  Unholdable(".. \\x", "\".. \" ends in a dot or a space, which Windows drops")},
+        Rejection{"ThreeDots", "<r>" + Entry("...\\x") + "</r>",
+                  Unholdable("...\\x", "\"...\" ends in a dot or a space, which Windows drops")},
+        Rejection{"ForbiddenCharacter", "<r>" + Entry("a|b") + "</r>",
+                  Unholdable("a|b", "\"a|b\" holds a character Windows does not allow in a name")},
+        Rejection{"SelfDevice", "<r><self path=\"AUX.exe\" hash=\"" + std::string(kHashA) + "\" size=\"1\"/></r>",
+                  Unholdable("AUX.exe", "\"AUX.exe\" is a device name")}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ManifestReader, SelfHashMustBeExactlyThirtyTwoHexDigits)
@@ -290,4 +334,38 @@ TEST(ManifestReader, ReadsThePlainLengthWhereItIsGiven)
     ASSERT_EQ(p.files.size(), 2u);
     EXPECT_EQ(p.files.begin()->length, 1234);
     EXPECT_EQ(std::next(p.files.begin())->length, -1);
+}
+
+TEST(ManifestReader, TakesNamesAsOneUnderTheInvariantLocaleWhateverTheUsersLanguage)
+{
+#ifndef _WIN32
+    // A Danish user's locale takes "aa" for "å"; the launcher's comparison must not.
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("da_DK", &status);
+#endif
+    struct Case
+    {
+        const char* name;
+        const char* first;
+        const char* second;
+        bool one; // the later entry is dropped, the first kept
+    };
+    const Case cases[] = {
+        {"case", "Data\\A.dat", "data\\a.dat", true},
+        {"soft hyphen", "maps.txt", "map\u00ADs.txt", true},
+        {"composed and decomposed", "caf\u00E9.txt", "cafe\u0301.txt", true},
+        {"zero-width joiner", "ab.txt", "a\u200Db.txt", true},
+        {"Danish aa", "t\u00E5g.txt", "taag.txt", false},
+        {"accent", "resume.txt", "r\u00E9sum\u00E9.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed p = Parse("<r>" + Entry(c.first) + Entry(c.second, kHashB) + "</r>");
+        ASSERT_TRUE(p.accepted);
+        EXPECT_TRUE(p.messages.empty());
+        ASSERT_EQ(p.files.size(), c.one ? 1u : 2u);
+        if (c.one) {
+            EXPECT_EQ(p.files.begin()->path, platform::FromUtf8(c.first));
+        }
+    }
 }

@@ -66,7 +66,8 @@ TEST(PublishTimestamp, WritesTheBitPatternOfTheDoubleAndReadsItBack)
     EXPECT_EQ(packforge::TimestampText(t), "41DAC880D3362738");
     EXPECT_TRUE(packforge::ParseTimestampText("0", t));
     EXPECT_EQ(t, 0.0);
-    for (const char* bad : {"", "xyz", "41DAC880D33627381"})
+    // Not numbers, too long, or not a finite time (infinities and NaNs).
+    for (const char* bad : {"", "xyz", "41DAC880D33627381", "7FF0000000000000", "fff0000000000000", "7FF8000000000000"})
         EXPECT_FALSE(packforge::ParseTimestampText(bad, t)) << bad;
 }
 

@@ -13,6 +13,8 @@
 #include "support/PackforgeCommand.h"
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <sstream>
 
@@ -88,7 +90,7 @@ TEST(PackforgeSettings, RefusesAGamePathOutsideTheLaunchersFolder)
     }
 }
 
-TEST(PackforgeSettings, StoresThePublicKeyApartAndWarnsOfPlainHttpWithoutOne)
+TEST(PackforgeSettings, StoresThePublicKeyApartAndWarnsOfPlainHttpWithoutOneAndSaysWhatOneAddsToHttps)
 {
     TempTree tree;
     FakeLauncher launcher(tree.Path());
@@ -98,6 +100,7 @@ TEST(PackforgeSettings, StoresThePublicKeyApartAndWarnsOfPlainHttpWithoutOne)
     tree.Write("junk.pub", "not a key\n");
     const std::string pub = (tree.Path() / "p.pub").string();
     const std::string warning = "warning: the address is plain http://";
+    const std::string note = "note: with a public key (--public-key) the launcher also refuses";
 
     struct Step
     {
@@ -107,17 +110,27 @@ TEST(PackforgeSettings, StoresThePublicKeyApartAndWarnsOfPlainHttpWithoutOne)
         int status;
         bool keyAfter;
         bool warns;
+        bool notes = false; // one line on what a key adds to https
     };
     const Step steps[] = {
         {"http without a key warns", {}, "http://h/", 0, false, true},
         {"upper-case scheme is the same", {}, "HTTP://h/", 0, false, true},
-        {"https needs no key", {}, "https://h/", 0, false, false},
+        {"https without a key says what one adds", {}, "https://h/", 0, false, false, true},
+        {"https with a key is quiet", {"--public-key", pub}, "https://h/", 0, true, false},
         {"http with a key is quiet", {"--public-key", pub}, "http://h/", 0, true, false},
         {"a key stays when not given", {}, "http://h/", 0, true, false},
-        {"a secret key file gives its public half", {"--public-key", (tree.Path() / "p.key").string()}, "http://h/",
-         0, true, false},
-        {"a file that is no key is refused", {"--public-key", (tree.Path() / "junk.pub").string()}, "http://h/", 1,
-         true, false},
+        {"a secret key file gives its public half",
+         {"--public-key", (tree.Path() / "p.key").string()},
+         "http://h/",
+         0,
+         true,
+         false},
+        {"a file that is no key is refused",
+         {"--public-key", (tree.Path() / "junk.pub").string()},
+         "http://h/",
+         1,
+         true,
+         false},
         {"none removes it", {"--public-key", "none"}, "http://h/", 0, false, true},
     };
     for (const Step& step : steps) {
@@ -127,6 +140,13 @@ TEST(PackforgeSettings, StoresThePublicKeyApartAndWarnsOfPlainHttpWithoutOne)
         const auto result = Settings(args);
         EXPECT_EQ(result.status, step.status) << result.err;
         EXPECT_EQ(result.err.find(warning) != std::string::npos, step.warns) << result.err;
+        EXPECT_EQ(result.err.find(note) != std::string::npos, step.notes) << result.err;
+        if (step.status == 0) {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), step.notes   ? 1
+                                                                              : step.warns ? 3
+                                                                                           : 0)
+                << result.err;
+        }
         const auto stored = StoredKey(launcher);
         EXPECT_EQ(stored.has_value(), step.keyAfter);
         if (stored) {
@@ -192,6 +212,82 @@ TEST(PackforgePublish, SignsTheExactManifestWithARisingSerial)
     EXPECT_EQ(packforge::Publish(options, out2, err2, false), 1);
     EXPECT_NE(err2.str().find("is not a secret key"), std::string::npos) << err2.str();
     EXPECT_EQ(tree.Read("www/files.xml"), before);
+}
+
+// Publishes tree/game into tree/www, signed with key (written as tree/p.key).
+packforge::PublishOptions SignedPublish(const TempTree& tree, const SecretKey& key)
+{
+    tree.Write("p.key", SecretKeyText(key));
+    packforge::PublishOptions options;
+    options.gameDir = tree.Path() / "game";
+    options.outDir = tree.Path() / "www";
+    options.sign = tree.Path() / "p.key";
+    return options;
+}
+
+TEST(PackforgePublish, SignsOnlyWithALauncherThatHoldsTheKeyUnlessTheChangeIsMeant)
+{
+    TempTree tree({{"game/a.txt", "a"}, {"game/b.txt", "b"}});
+    FakeLauncher launcher(tree.Path());
+    const KeyPair pair = GenerateKeyPair();
+    const KeyPair other = GenerateKeyPair();
+    packforge::PublishOptions options = SignedPublish(tree, pair.secretKey);
+    options.self = launcher.Path();
+    auto hold = [&launcher](const PublicKey& key) {
+        launcher.Set(ResourceType::RcData, kPublicKeyResourceId, std::vector<uint8_t>(key.begin(), key.end()));
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> setUp;
+        bool changeKey;
+        int status;
+        const char* message; // a part of the error, or nullptr
+    };
+    const Step steps[] = {
+        {"a launcher without a key is refused", [] {}, false, 1, "holds no public key"},
+        {"another key is refused", [&] { hold(other.publicKey); }, false, 1, "holds another public key than"},
+        {"--change-key publishes the other key on purpose", [] {}, true, 0, nullptr},
+        {"the signing key's own half is accepted", [&] { hold(pair.publicKey); }, false, 0, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.setUp();
+        options.changeKey = step.changeKey;
+        const bool listedBefore = tree.Exists("www/files.xml");
+        std::ostringstream out, err;
+        EXPECT_EQ(packforge::Publish(options, out, err, false), step.status) << err.str();
+        if (step.message) {
+            EXPECT_NE(err.str().find(step.message), std::string::npos) << err.str();
+            EXPECT_NE(err.str().find(launcher.PathText()), std::string::npos) << err.str();
+            EXPECT_EQ(tree.Exists("www/files.xml"), listedBefore);
+        } else {
+            EXPECT_TRUE(tree.Exists("www/files.xml.sig"));
+        }
+    }
+}
+
+TEST(PackforgePublish, RefusesASerialItCannotAdvance)
+{
+    TempTree tree({{"game/a.txt", "a"}, {"game/b.txt", "b"}});
+    const KeyPair pair = GenerateKeyPair();
+    packforge::PublishOptions options = SignedPublish(tree, pair.secretKey);
+    for (const char* serial : {"9999999999999999999", "18446744073709551615"}) {
+        SCOPED_TRACE(serial);
+        const std::string before = std::string("<?xml version=\"1.0\"?>\n<files serial=\"") + serial + "\"/>\n";
+        tree.Write("www/files.xml", before);
+        std::ostringstream out, err;
+        EXPECT_EQ(packforge::Publish(options, out, err, false), 1);
+        EXPECT_NE(err.str().find(std::string("carries serial ") + serial), std::string::npos) << err.str();
+        EXPECT_EQ(tree.Read("www/files.xml"), before);
+        EXPECT_FALSE(tree.Exists("www/a.txt.bz2"));
+    }
+    // The last one a launcher accepts is still written.
+    tree.Write("www/files.xml", "<files serial=\"9999999999999999998\"/>");
+    std::ostringstream out, err;
+    ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+    EXPECT_EQ(ManifestSerial(tree.Read("www/files.xml")), 9999999999999999999u);
 }
 
 } // namespace

@@ -210,6 +210,39 @@ TEST_F(ReplaceSelfTest, FetchThatDoesNotBringTheWholeFileIsAFailure)
     }
 }
 
+// Without "size" and "length" an entry has no bound of its own: an endless object stops at a fixed
+// cap, and a signed list, which the publisher's tool always writes both into, is refused.
+TEST_F(ReplaceSelfTest, SelfEntryWithoutSizeOrLengthIsBoundedAndRefusedWhenSigned)
+{
+    rig.published.Write("tool.exe.bz2", Bzip2Compress(std::string(kUnsizedSelfCap + 1, 'x')));
+    File self = SelfUpdateRig::SelfEntry(u"tool.exe", kNew);
+    self.size = -1;
+    self.length = -1;
+
+    h.NewThread(platform::FromUtf8(rig.FileBase()), false);
+    EXPECT_EQ(h.ReplaceSelf(self, true), -1);
+    h.gui.Drain();
+    EXPECT_TRUE(Fetched().empty()) << "fetched " << Fetched();
+    ASSERT_EQ(h.messages.Messages().size(), 1u);
+    EXPECT_NE(h.messages.Messages()[0].text.find("gives neither the size nor the length"), std::string::npos)
+        << h.messages.Messages()[0].text;
+    ExpectCouldNotUpdate();
+
+    h.messages.Clear();
+    EXPECT_EQ(Replace(self, rig.FileBase()), -1);
+    const auto boxes = h.messages.Messages();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].text.find("decodes to more than the " + std::to_string(kUnsizedSelfCap) + " bytes"),
+              std::string::npos)
+        << boxes[0].text;
+    ExpectCouldNotUpdate();
+    // Nothing of it stays: no new launcher, no temporary file.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(rig.install.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
 TEST_F(ReplaceSelfTest, ScriptThatCannotBeStartedIsReportedAndNothingEnds)
 {
     const File self = rig.Publish(u"tool.exe", kNew);

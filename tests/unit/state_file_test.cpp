@@ -4,11 +4,17 @@
 #include "StateFile.h"
 #include "platform/Exception.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -80,8 +86,64 @@ TEST_F(StateFile, AFileThatCannotBeCreatedRaisesTheFileCreationErrorNamingIt)
     } catch (const platform::EFCreateError& e) {
         EXPECT_NE(std::string(e.what()).find("bin\\data.dat"), std::string::npos) << e.what();
     }
-    // A missing game folder is an error too, not a silent success.
-    EXPECT_THROW(WriteStateFile(u"nowhere\\game.exe", 2.0), platform::EFCreateError);
+}
+
+TEST_F(StateFile, MakesTheGameFolderFirst)
+{
+    WriteStateFile(u"system\\bin\\game.exe", 2.0);
+    EXPECT_EQ(ReadStateFile(u"system\\bin\\game.exe"), 2.0);
+}
+
+TEST_F(StateFile, ReadsATimeThatIsNotAFiniteNumberAsNone)
+{
+    // Such a time would stay the newest for ever: every later quick check would skip every file.
+    for (double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+        tree.Write("data.dat", Bytes(value));
+        EXPECT_EQ(ReadStateFile(u"game.exe"), 0.0) << value;
+    }
+}
+
+TEST_F(StateFile, IsReplacedByRenameNeverWrittenThroughALinkOrAFifo)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links and FIFOs (MinGW makes none)";
+#else
+    const std::string before = "the player's own file";
+    tree.Write("other.txt", before);
+    fs::create_directories(tree.Path() / "linked");
+    fs::create_directories(tree.Path() / "elsewhere");
+    fs::create_directory_symlink(tree.Path() / "elsewhere", tree.Path() / "linked" / "bin");
+    struct Case
+    {
+        const char* name;
+        const char* gamePath;
+        std::function<void()> setUp;
+        bool written; // else refused by name
+    };
+    const Case cases[] = {
+        {"a hard link", "game.exe", [&] { fs::create_hard_link(tree.Path() / "other.txt", tree.Path() / "data.dat"); },
+         true},
+        {"a symbolic link", "game.exe",
+         [&] { fs::create_symlink(tree.Path() / "other.txt", tree.Path() / "data.dat"); }, false},
+        {"a FIFO", "game.exe", [&] { ASSERT_EQ(::mkfifo((tree.Path() / "data.dat").c_str(), 0600), 0); }, false},
+        {"the game folder a link", "linked\\bin\\game.exe", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(tree.Path() / "data.dat");
+        c.setUp();
+        const std::u16string gamePath = platform::FromUtf8(c.gamePath);
+        if (c.written) {
+            WriteStateFile(gamePath, 1.25);
+            EXPECT_EQ(ReadStateFile(gamePath), 1.25);
+        } else {
+            EXPECT_THROW(WriteStateFile(gamePath, 1.25), platform::EFCreateError);
+        }
+        EXPECT_EQ(tree.Read("other.txt"), before);
+        EXPECT_TRUE(fs::is_empty(tree.Path() / "elsewhere"));
+    }
+#endif
 }
 
 } // namespace

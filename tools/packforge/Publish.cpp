@@ -8,11 +8,15 @@
 #include "PublishSign.h"
 #include "PublishTree.h"
 
+#include "config/Signing.h"
+#include "platform/Resources.h"
 #include "platform/Terminal.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -216,6 +220,10 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
             options.force = true;
             continue;
         }
+        if (arg == "--change-key") {
+            options.changeKey = true;
+            continue;
+        }
         std::string value;
         size_t equals = arg.find('=');
         if (equals != std::string::npos) {
@@ -310,12 +318,17 @@ public:
         if (options.sign) {
             try {
                 key = ReadSecretKeyFile(*options.sign);
+                if (options.self && !options.changeKey)
+                    CheckLauncherKey();
             } catch (const std::exception& e) {
                 errors.Add(e.what());
-                return errors.Report(err);
             }
+            if (errors.Any())
+                return errors.Report(err);
         }
         RemoveLeftovers(outDir);
+        if (key && !ChooseSerial())
+            return errors.Report(err);
         previous = ReadPreviousManifest(outDir / kManifestName);
         if (previous.present && !previous.error.empty())
             Note("the previous files.xml cannot be read (" + previous.error + "); every file gets a new timestamp");
@@ -326,6 +339,42 @@ public:
 
 private:
     void Note(const std::string& text) { err << "packforge publish: note: " << text << "\n"; }
+
+    // Launchers that hold the key replace themselves with --self first: one without the key would
+    // check nothing from then on, one with another key would refuse every list signed with this.
+    void CheckLauncherKey()
+    {
+        PublicKey signing;
+        std::copy(key->Data() + 32, key->Data() + 64, signing.begin());
+        std::optional<std::vector<uint8_t>> held;
+        const platform::ResourceWriter resources(platform::FromUtf8(options.self->string()));
+        for (const auto& entry : resources.Entries())
+            if (entry.type == platform::ResourceType::RcData && entry.name.Matches(kPublicKeyResourceId))
+                held = entry.data;
+        const std::string launcher = options.self->string();
+        const std::string keyText = PublicKeyText(signing).substr(0, 44);
+        if (!held)
+            errors.Add("the launcher " + launcher + " holds no public key: launchers that hold " + keyText +
+                       " would replace themselves with one that checks nothing. Write the key into it "
+                       "(packforge settings --public-key), or give --change-key if that is meant");
+        else if (!std::equal(held->begin(), held->end(), signing.begin(), signing.end()))
+            errors.Add("the launcher " + launcher + " holds another public key than " + options.sign->string() + " (" +
+                       keyText +
+                       "): it would refuse every list signed with this key. Write this key into "
+                       "it (packforge settings --public-key), or give --change-key if the change is meant");
+    }
+
+    // Before anything is written: a serial the launchers would refuse leaves the folder as it was.
+    bool ChooseSerial()
+    {
+        const std::optional<uint64_t> before = PreviousSerial(outDir / kManifestName);
+        serial = NextSerial(before);
+        if (!serial)
+            errors.Add("the previous files.xml carries serial " + std::to_string(*before) +
+                       "; a launcher accepts none higher than " + std::to_string(kMaxSerial) +
+                       ", so no later list can be signed in this folder");
+        return serial.has_value();
+    }
 
     bool CheckFolders()
     {
@@ -377,18 +426,24 @@ private:
         if (options.self)
             items.push_back(
                 {.path = selfName, .source = *options.self, .size = fs::file_size(*options.self), .self = true});
-        std::map<std::string, std::string> folded;
-        if (options.self)
+        // Two names that a player's launcher or a case-blind file system takes as one file.
+        std::map<std::string, std::string> folded, named;
+        if (options.self) {
             folded[CaseFolded(selfName)] = selfName;
+            named[LauncherNameKey(selfName)] = selfName;
+        }
         std::vector<size_t> criticalUsed(options.critical.size()), onceUsed(options.once.size());
         for (auto& file : scan.files) {
             auto [it, inserted] = folded.emplace(CaseFolded(file.path), file.path);
-            if (!inserted) {
-                if (options.self && it->second == selfName && file.path.find('/') == std::string::npos)
+            auto [same, added] = named.emplace(LauncherNameKey(file.path), file.path);
+            if (!inserted || !added) {
+                const std::string& first = !inserted ? it->second : same->second;
+                if (options.self && first == selfName && file.path.find('/') == std::string::npos)
                     Note("\"" + file.path + "\" has the launcher's name: only the launcher is published under it");
                 else
-                    errors.Add("\"" + it->second + "\" and \"" + file.path +
-                               "\" differ only in letter case; the launcher would keep one of them");
+                    errors.Add("\"" + first + "\" and \"" + file.path +
+                               "\" are one name to the launcher (letter case, accents written two ways, or characters "
+                               "it ignores); it would keep one of them");
                 continue;
             }
             Item item{.path = file.path, .source = file.source, .size = file.size, .zstd = options.zstd};
@@ -466,6 +521,8 @@ private:
                 before = &found->second;
             bool same = before && before->hash == item.hash;
             item.timestamp = same && before->timestamp > 0 ? before->timestamp : fresh;
+            if (!std::isfinite(item.timestamp))
+                errors.Add("the timestamp of \"" + item.path + "\" is not a finite number");
             std::error_code ec;
             fs::path object = ObjectPath(outDir, item.path, item.zstd);
             // An object of the other codec is made anew; a level of its own is not known afterwards.
@@ -475,7 +532,7 @@ private:
             if (item.reuse)
                 item.objectSize = before->size;
         }
-        return true;
+        return !errors.Any();
     }
 
     bool Compress()
@@ -564,8 +621,8 @@ private:
                 files.push_back(entry);
         }
         std::string manifest = ManifestXml(self, files);
-        if (key)
-            manifest = WithSerial(manifest, NextSerial(PreviousSerial(outDir / kManifestName)));
+        if (serial)
+            manifest = WithSerial(manifest, *serial);
         if (!WriteFileAtomically(outDir / kManifestName, manifest, error)) {
             errors.Add(error);
             return false;
@@ -609,6 +666,7 @@ private:
     PreviousManifest previous;
     size_t compressed = 0;
     std::optional<SecretKey> key;
+    std::optional<uint64_t> serial;
 };
 
 } // namespace
@@ -639,6 +697,10 @@ options:
                       files.xml gets serial="N" on its root (higher than the previous one's and
                       than the clock's seconds) and files.xml.sig holds the 64-byte Ed25519
                       signature of its exact bytes. Without --sign, an old files.xml.sig is removed.
+                      With --self, the launcher must hold KEY's public half: launchers replace
+                      themselves with it first, and one without the key would check nothing.
+  --change-key        with --sign and --self: publish a launcher that holds no key, or another
+                      one, on purpose
   -h, --help          this text
 
 PATTERN is matched against the whole relative path, "/" between folders ("\" is read as "/"):
@@ -655,8 +717,12 @@ files.xml last, so a failed run leaves the served folder as it was. Objects that
 files.xml listed and this one does not are removed afterwards.
 
 Refused: names holding "\", "*", ":" or control characters, or not UTF-8; paths over 4090 bytes;
-two paths that differ only in letter case; links that leave GAME_DIR (links inside it are
-followed); OUT_DIR inside GAME_DIR, or GAME_DIR inside OUT_DIR.
+names Windows cannot hold (CON, NUL, COM1 and the other device names, with or without an
+extension; a trailing dot or space; < > " | ?); two paths that every player's launcher takes as
+one file (letter case, accents written composed or decomposed, soft hyphens and other characters
+its comparison ignores: it compares under the invariant locale, whatever the player's language);
+links that leave GAME_DIR (links inside it are followed); OUT_DIR inside GAME_DIR, or GAME_DIR
+inside OUT_DIR.
 
 exit status: 0 published, 1 failed, 2 bad arguments.
 )";

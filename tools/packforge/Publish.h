@@ -22,6 +22,7 @@ struct PublishOptions
     std::optional<std::filesystem::path> sign; // secret key file: files.xml gets a serial and files.xml.sig
     bool zstd = false;                         // --codec zstd: zstd objects (.zst), but the launcher's own
     int level = 0;                             // of the codec; 0: its default
+    bool changeKey = false;                    // --self may hold no key, or another one, than --sign's
 };
 
 // The command with its arguments (those after "publish"). The summary goes to out; notes, errors

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -30,7 +31,7 @@ bool ParseTimestampText(std::string_view text, double& timestamp)
                                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     }
     timestamp = std::bit_cast<double>(bits);
-    return true;
+    return std::isfinite(timestamp);
 }
 
 std::string ManifestPath(std::string_view path)

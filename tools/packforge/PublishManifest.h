@@ -42,7 +42,8 @@ PreviousManifest ReadPreviousManifest(const std::filesystem::path& file);
 std::string ManifestXml(const std::optional<ManifestEntry>& self, const std::vector<ManifestEntry>& files);
 
 std::string TimestampText(double timestamp);
-// Reads the 16-hex-digit form (either case, at most 16 digits); false when it is not one.
+// Reads the 16-hex-digit form (either case, at most 16 digits); false when it is not one, or
+// not a finite number.
 bool ParseTimestampText(std::string_view text, double& timestamp);
 
 // "a/b/c" -> "a\b\c"

@@ -65,8 +65,10 @@ std::optional<uint64_t> PreviousSerial(const std::filesystem::path& manifest)
     return value;
 }
 
-uint64_t NextSerial(std::optional<uint64_t> previous)
+std::optional<uint64_t> NextSerial(std::optional<uint64_t> previous)
 {
+    if (previous && *previous >= kMaxSerial)
+        return std::nullopt;
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch());
     const uint64_t clock = static_cast<uint64_t>(std::max<int64_t>(0, now.count()));

@@ -24,8 +24,9 @@ PublicKey ReadPublicKeyFile(const std::filesystem::path& path);
 
 // The serial of a manifest on disk; none when it is missing or carries none.
 std::optional<uint64_t> PreviousSerial(const std::filesystem::path& manifest);
-// max(previous + 1, seconds since the epoch).
-uint64_t NextSerial(std::optional<uint64_t> previous);
+// max(previous + 1, seconds since the epoch); none when that would pass kMaxSerial, the highest a
+// launcher accepts.
+std::optional<uint64_t> NextSerial(std::optional<uint64_t> previous);
 // The manifest text with serial="N" on its root element.
 std::string WithSerial(const std::string& xml, uint64_t serial);
 

@@ -1,6 +1,8 @@
 #include "PublishTree.h"
 
 #include "platform/Collation.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <set>
@@ -173,6 +175,9 @@ std::string UnpublishableReason(std::string_view path)
             return std::string("holds \"") + c + "\", which the launcher cannot carry in a name";
     if (path.size() > kMaxPathBytes)
         return "is longer than " + std::to_string(kMaxPathBytes) + " bytes";
+    // A Windows player's launcher could not write it, and one on Linux must install what theirs does.
+    if (const std::u16string why = platform::WindowsNameProblem(platform::FromUtf8(path)); !why.empty())
+        return "cannot be installed on Windows: " + platform::ToUtf8(why);
     return {};
 }
 
@@ -227,6 +232,14 @@ bool GlobMatch(std::string_view patternText, std::string_view pathText)
 std::string CaseFolded(std::string_view path)
 {
     return platform::CaseFolded(path);
+}
+
+std::string LauncherNameKey(std::string_view path)
+{
+    // The launcher compares the manifest's form, "\\" between folders.
+    std::u16string name = platform::FromUtf8(path);
+    std::replace(name.begin(), name.end(), u'/', u'\\');
+    return platform::SortKey(name);
 }
 
 } // namespace packforge

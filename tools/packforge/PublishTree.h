@@ -40,7 +40,12 @@ std::string UnpublishableReason(std::string_view path);
 // Case-sensitive.
 bool GlobMatch(std::string_view pattern, std::string_view path);
 
-// The key under which the launcher takes two paths for one: letter case folded.
+// The key under which a case-blind file system takes two paths for one: letter case folded.
 std::string CaseFolded(std::string_view path);
+
+// The key under which every player's launcher takes two paths ("/" between folders, UTF-8) for
+// one file: letter case, accents written composed or decomposed, characters its comparison
+// ignores such as a soft hyphen or a zero-width joiner.
+std::string LauncherNameKey(std::string_view path);
 
 } // namespace packforge

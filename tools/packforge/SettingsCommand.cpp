@@ -160,6 +160,9 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
             err << "warning: the address is plain http:// and the launcher holds no public key: anyone on the\n"
                    "         network path can change what it installs and runs. Use https://, or sign files.xml\n"
                    "         (packforge keygen, publish --sign, settings --public-key).\n";
+        else if (!holdsKey)
+            err << "note: with a public key (--public-key) the launcher also refuses a list that was changed on "
+                   "the server itself or an older one served again; https protects only the way there.\n";
         writer.Save();
     } catch (const platform::Exception& e) {
         err << "packforge settings: " << e.what() << "\n";

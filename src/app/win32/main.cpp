@@ -3,15 +3,16 @@
 // until the main form closes.
 #include "Win32AppLoop.h"
 #include "Win32MainForm.h"
-#include "platform/Dispatcher.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "platform/win32/SystemMessageSink.h"
 #include "platform/win32/WindowDispatcher.h"
 #include "ui/CoreAppShell.h"
+#include "ui/FrontRequests.h"
 
 #include <cstdio>
 #include <exception>
@@ -57,6 +58,14 @@ int main()
                               u"Cannot enter the launcher's folder", platform::MsgIcon::Error);
         return 1;
     }
+    // One launcher per folder: a second start brings the first one's window forward and leaves. A
+    // folder that cannot be locked (a file system without locks) runs as before: the temporary
+    // names still differ per process.
+    platform::InstanceLock lock;
+    if (lock.Acquire(error) == platform::InstanceLock::State::HeldElsewhere) {
+        platform::InstanceLock::AskHolderToComeForward();
+        return 0;
+    }
     platform::SetTerminateHandler(QuitMessageLoop);
 
     int status = 0;
@@ -64,6 +73,7 @@ int main()
         CoreAppShell shell;
         TLauncherWindows windows(shell, LoadFormLayout());
         windows.Show();
+        FrontRequests front(lock, windows);
         status = RunMessageLoop();
     } catch (const std::exception& e) {
         platform::ShowException(e);

@@ -553,6 +553,15 @@ void TLauncherWindows::Show()
     front->Form().FormShown();
 }
 
+void TLauncherWindows::ComeForward()
+{
+    // Restoring the back layer brings its owned front layer back with it (WM_SIZE).
+    if (IsIconic(back->Window()))
+        ShowWindow(back->Window(), SW_RESTORE);
+    SetForegroundWindow(back->Window());
+    SetWindowPos(front->Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 FormLayout LoadFormLayout()
 {
     const auto bytes = platform::LoadResourceData(platform::ResourceType::RcData, std::u16string_view(u"LAYOUT"));

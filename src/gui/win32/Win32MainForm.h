@@ -120,6 +120,8 @@ public:
     TLauncherWindows(const TLauncherWindows&) = delete;
     TLauncherWindows& operator=(const TLauncherWindows&) = delete;
     void Show();
+    // Restored and raised above other windows, as another start in this folder asks.
+    void ComeForward();
 
     Win32MainForm* Back() const { return back.get(); }
     Win32MainForm* Front() const { return front.get(); }

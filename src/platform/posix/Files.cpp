@@ -4,10 +4,12 @@
 #include "../Text.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -43,6 +45,11 @@ bool PathExists(const std::u16string& path)
 {
     struct stat st;
     return StatPath(path, st);
+}
+
+bool IsNotFound(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
 }
 
 bool CreateDirectory(const std::u16string& path, int& error)
@@ -235,9 +242,10 @@ bool StagedFile::Create(const std::u16string& target, int& error)
         error = errno;
         return false;
     }
-    // One hidden name per target: a leftover of a run that was closed mid-transfer (or a link
-    // someone placed there) is removed, never written through, so at most one stays per file.
-    tempName = "." + targetName + ".launcher-part";
+    // A hidden name of this process's own, so that two launchers never share one; a leftover of
+    // an earlier process with the same id (or a link someone placed there) is removed, never
+    // written through.
+    tempName = ToUtf8(TemporaryName(FromUtf8(targetName)));
     ::unlinkat(dir, tempName.c_str(), 0);
     const int fd = ::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -280,6 +288,64 @@ void StagedFile::Discard()
         ::unlinkat(static_cast<int>(folder.native), tempName.c_str(), 0);
     tempName.clear();
     folder.Close();
+}
+
+namespace {
+
+// Folders deeper than this are not looked into: no installed path comes near it.
+constexpr int kMaxFolderDepth = 256;
+
+size_t RemoveTemporaryFilesIn(int folder, int depth)
+{
+    const int listed = ::dup(folder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
+    size_t removed = 0;
+    std::vector<std::string> folders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // Only folders and names of our form are looked at closer: an installation may hold
+        // hundreds of thousands of files.
+        const bool ours = IsTemporaryName(FromUtf8(name));
+        if (!ours && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
+        struct stat st;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            folders.push_back(name);
+        else if (S_ISREG(st.st_mode) && ours && ::unlinkat(folder, name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    if (depth >= kMaxFolderDepth)
+        return removed;
+    for (const std::string& name : folders) {
+        const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        removed += RemoveTemporaryFilesIn(sub, depth + 1);
+        ::close(sub);
+    }
+    return removed;
+}
+
+} // namespace
+
+size_t RemoveTemporaryFiles()
+{
+    const int root = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return 0;
+    const size_t removed = RemoveTemporaryFilesIn(root, 0);
+    ::close(root);
+    return removed;
 }
 
 bool FileHandle::Create(const std::u16string& path, int& error)

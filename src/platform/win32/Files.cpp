@@ -4,6 +4,7 @@
 #include "Wide.h"
 
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace platform {
@@ -55,6 +56,11 @@ bool PathExists(const std::u16string& path)
     return Attributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsNotFound(int error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool CreateDirectory(const std::u16string& path, int& error)
 {
     if (::CreateDirectoryW(WidePath(path).c_str(), nullptr))
@@ -72,6 +78,35 @@ bool EnterExecutableFolder(int& error)
 }
 
 namespace {
+
+// The "\\?\" form of an absolute path: the name reaches the file system as written, so that no
+// name reaches a device (CON, NUL, COM1) and none loses a trailing dot or space on the way.
+std::wstring Extended(const std::wstring& absolute)
+{
+    if (absolute.rfind(L"\\\\?\\", 0) == 0)
+        return absolute;
+    if (absolute.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + absolute.substr(2);
+    return L"\\\\?\\" + absolute;
+}
+
+// The current folder (the installation), ending with "\\".
+bool CurrentFolder(std::wstring& folder, int& error)
+{
+    std::wstring current(MAX_PATH, L'\0');
+    DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+    if (n >= current.size()) {
+        current.resize(n);
+        n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+    }
+    if (n == 0) {
+        error = LastError();
+        return false;
+    }
+    current.resize(n);
+    folder = current.back() == L'\\' ? current : current + L'\\';
+    return true;
+}
 
 // The full path of an installed file, checked on its way: a relative path is taken from the
 // current folder, an absolute one must lie below the executable's folder; no folder below that
@@ -91,21 +126,10 @@ bool ResolveInstalled(const std::u16string& path, std::wstring& folder, std::wst
             return false;
         }
         rest.erase(0, base.size());
-    } else {
-        std::wstring current(MAX_PATH, L'\0');
-        DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
-        if (n >= current.size()) {
-            current.resize(n);
-            n = ::GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
-        }
-        if (n == 0) {
-            error = LastError();
-            return false;
-        }
-        current.resize(n);
-        base = current.back() == L'\\' ? current : current + L'\\';
+    } else if (!CurrentFolder(base, error)) {
+        return false;
     }
-    folder = base;
+    folder = Extended(base);
     size_t start = 0;
     for (;;) {
         const size_t end = rest.find(L'\\', start);
@@ -236,10 +260,10 @@ bool StagedFile::Create(const std::u16string& target, int& error)
         error = LastError();
         return false;
     }
-    // One hidden name per target: a leftover of a run that was closed mid-transfer is removed,
-    // never written through, so at most one stays per file.
+    // A hidden name of this process's own, so that two launchers never share one; a leftover of
+    // an earlier process with the same id is removed, never written through.
     const std::wstring leaf = full.substr(folderPath.size());
-    const std::wstring temp = folderPath + L"." + leaf + L".launcher-part";
+    const std::wstring temp = folderPath + win32::Wide(TemporaryName(win32::FromWide(leaf)));
     ::DeleteFileW(temp.c_str());
     const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -279,6 +303,47 @@ void StagedFile::Discard()
     if (!tempName.empty())
         ::DeleteFileW(win32::WideFromUtf8(tempName).c_str());
     tempName.clear();
+}
+
+namespace {
+
+// Folders deeper than this are not looked into: no installed path comes near it.
+constexpr int kMaxFolderDepth = 256;
+
+// folder ends with "\\".
+size_t RemoveTemporaryFilesIn(const std::wstring& folder, int depth)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    size_t removed = 0;
+    std::vector<std::wstring> folders;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L".." || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue; // a link or a junction is neither followed nor removed
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            folders.push_back(name);
+        else if (IsTemporaryName(win32::FromWide(name)) && ::DeleteFileW((folder + name).c_str()))
+            ++removed;
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    if (depth >= kMaxFolderDepth)
+        return removed;
+    for (const std::wstring& name : folders)
+        removed += RemoveTemporaryFilesIn(folder + name + L"\\", depth + 1);
+    return removed;
+}
+
+} // namespace
+
+size_t RemoveTemporaryFiles()
+{
+    std::wstring folder;
+    int error = 0;
+    return CurrentFolder(folder, error) ? RemoveTemporaryFilesIn(Extended(folder), 0) : 0;
 }
 
 bool FileHandle::Create(const std::u16string& path, int& error)
