@@ -7,6 +7,8 @@
 #include "Receiver.h"
 #include "Reporter.h"
 #include "Request.h"
+#include "ResumeFile.h"
+#include "ResumedGet.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -72,6 +74,7 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
                    std::vector<File>& list)
 {
     receiver.Begin(list.data(), job.toFetch);
+    RemoveResumeFilesNotIn(list);
     CreateFolders(list);
     if (list.empty()) {
         report.SetStatus(7);
@@ -100,7 +103,8 @@ bool DownloadFiles(RunReporter& report, FileReceiver& receiver, Request& request
         // Blocks decoded while the reply pauses reach the disk without waiting for more of it.
         single.WhileWaiting([&receiver] { return receiver.WhileWaiting(); });
         RequestResult result =
-            single.Get(ObjectAddress(job.address, entry->path, ObjectForm::FileObject, entry->codec), receive);
+            ResumedGet(single, receiver, *entry,
+                       ObjectAddress(job.address, entry->path, ObjectForm::FileObject, entry->codec), receive);
         if (!receiver.FinishRequest())
             result.ok = false;
         if (!result.ok || !receiver.EndedAt(entry + 1))

@@ -1,7 +1,8 @@
 #pragma once
 // Fetching the files the local check left in the list: their folders first, then every file
-// above the big-file threshold with a GET of its own, then the rest in batches of just over
-// 18 MiB through the server script download.php. Runs on the update thread.
+// above the big-file threshold with a GET of its own (continuing what an earlier run kept of it),
+// then the rest in batches of just over 18 MiB through the server script download.php. Runs on
+// the update thread.
 #include "file_utils.h"
 
 #include <cstddef>

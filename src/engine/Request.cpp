@@ -82,11 +82,30 @@ bool Request::Valid() const
     return handle->curl != nullptr;
 }
 
-RequestResult Request::Get(const std::string& address, const Receive& body, const Receive& headers)
+RequestResult Request::Get(const std::string& address, const Receive& body, const Receive& headers,
+                           const std::vector<std::string>& ask)
 {
     if (!Valid())
         return {false, curl_easy_strerror(CURLE_FAILED_INIT)};
     curl_easy_reset(handle->curl);
+    // The lines stay set on the handle only for this request.
+    struct Lines
+    {
+        CURL* curl;
+        curl_slist* list = nullptr;
+        ~Lines()
+        {
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+            curl_slist_free_all(list);
+        }
+    } lines{handle->curl};
+    for (const std::string& line : ask) {
+        curl_slist* more = curl_slist_append(lines.list, line.c_str());
+        if (more == nullptr)
+            return {false, curl_easy_strerror(CURLE_OUT_OF_MEMORY)};
+        lines.list = more;
+    }
+    curl_easy_setopt(handle->curl, CURLOPT_HTTPHEADER, lines.list);
     return Perform(address, body, headers);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A request fails once fewer than one byte a second has arrived for this many seconds, so that a
 // server that stops answering ends the run through its failure path instead of holding it for
@@ -44,8 +45,10 @@ public:
     // False when the library could not make a handle; no request can be made then.
     bool Valid() const;
 
-    // address is 8-bit text as the library takes it. headers, when given, gets each header line.
-    RequestResult Get(const std::string& address, const Receive& body, const Receive& headers = nullptr);
+    // address is 8-bit text as the library takes it. headers, when given, gets each header line of
+    // the reply; ask holds header lines to send ("Range: bytes=10-").
+    RequestResult Get(const std::string& address, const Receive& body, const Receive& headers = nullptr,
+                      const std::vector<std::string>& ask = {});
     // POST of form data (kept by the caller for the length of the call).
     RequestResult Post(const std::string& address, std::string_view form, const Receive& body);
     // Called now and then during the requests on this handle, also while no data comes; false

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +45,11 @@ bool EnterExecutableFolder(int& error);
 bool InstalledFileExists(const std::u16string& path);
 // One level below the installation folder, without following a link on the way.
 bool CreateInstalledDirectory(const std::u16string& path, int& error);
+// Removes a file below the installation folder (a link there goes, not what it points to).
+bool RemoveInstalledFile(const std::u16string& path);
+// The hidden files (names beginning with ".") whose names end with suffix, anywhere below the
+// installation folder, as paths relative to it with "/" between folders; links are not followed.
+std::vector<std::u16string> FindHiddenInstalledFiles(const std::u16string& suffix);
 
 // Why Windows cannot hold a name of the path as written: a device name (CON, PRN, AUX, NUL,
 // COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$; with or without an extension), a name that ends
@@ -78,11 +84,16 @@ public:
     bool OpenRead(const std::u16string& path, int& error);
     // Open for reading a regular file below the installation folder (see the top of this file).
     bool OpenInstalled(const std::u16string& path, int& error);
+    // Open for appending a regular file below the installation folder, made (hidden, owner only)
+    // when missing.
+    bool AppendInstalled(const std::u16string& path, int& error);
     bool IsOpen() const { return native != kClosed; }
     // Writes all of data; written tells how much went out. False (with error) on a failed or short write.
     bool Write(const void* data, size_t size, size_t& written, int& error);
     // Reads up to size bytes; returns the count, 0 at end of file, -1 on error.
     long long Read(void* data, size_t size);
+    // The file's length in bytes, -1 on error.
+    long long Size() const;
     void Close();
 
 private:

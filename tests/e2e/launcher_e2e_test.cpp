@@ -359,6 +359,45 @@ TEST_F(LauncherBinary, CloseEndsAtOnceWithStatus0InTheMiddleOfADownload)
     EXPECT_FALSE(fs::exists(install / rig::kBigFile)) << "a part of a file was put in place";
 }
 
+// Killed at about 60% of the big object, the next start continues from what the first one kept
+// and asks the server only for the rest.
+TEST_F(LauncherBinary, KilledMidObjectTheNextStartFetchesOnlyTheRest)
+{
+    PhpServer server(published->served);
+    const std::string object = std::string(rig::kBigFile) + ".bz2";
+    const auto size = static_cast<int64_t>(fs::file_size(published->served / object));
+    const int64_t at = size * 6 / 10;
+    server.AddFault(object, {.times = 1, .stallAfter = at, .stallMs = 120000});
+    rig::WriteSettings(launcher, server.BaseUrl());
+    StartLauncher();
+    // The resume file holds a short header and every byte that came.
+    const fs::path resume = install / "data/.world.pak.launcher-resume";
+    const auto resumeSize = [&] {
+        std::error_code ec;
+        const auto n = static_cast<int64_t>(fs::file_size(resume, ec));
+        return ec ? 0 : n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return resumeSize() > at; }, 60s));
+    process.Kill();
+    EXPECT_EQ(process.ExitStatus(), 128 + 9);
+    EXPECT_FALSE(fs::exists(install / rig::kBigFile));
+
+    server.ClearRequests();
+    StartLauncher();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(install / "bin/data.dat"); }, 120s));
+    std::vector<PhpServer::Reply> replies;
+    for (const auto& reply : server.Replies())
+        if (reply.path == "/" + object)
+            replies.push_back(reply);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 206);
+    EXPECT_EQ(replies[0].range, "bytes=" + std::to_string(size - replies[0].bodyBytes) + "-");
+    EXPECT_LE(replies[0].bodyBytes, size * 45 / 100);
+    EXPECT_TRUE(rig::SameFiles(published->game, install, rig::kBigFile));
+    EXPECT_FALSE(fs::exists(resume));
+    EXPECT_FALSE(LogHas("] ")) << "a message box was shown";
+}
+
 TEST_F(LauncherBinary, StartedFromAnotherFolderInstallsIntoItsOwnAndWritesNothingThere)
 {
     PhpServer server(published->served);

@@ -45,6 +45,65 @@ TEST_F(PhpServerTest, ServesFilesWithExactLengthAndAnHtmlNotFound)
     EXPECT_EQ(server.Requests().front().path, "/data/big file.bin");
 }
 
+// Ranges as a static server answers them, If-Range honoured, and the fault that ignores them;
+// every answer is recorded with the bytes it promised.
+TEST_F(PhpServerTest, AnswersRangesAsAStaticServerDoes)
+{
+    const std::string url = server.BaseUrl() + "data/big%20file.bin";
+    const auto whole = HttpGet(url);
+    const auto Header = [&whole](const std::string& name) {
+        const size_t at = whole.headers.find(name + ": ");
+        return at == std::string::npos
+                   ? std::string()
+                   : whole.headers.substr(at + name.size() + 2, whole.headers.find('\r', at) - at - name.size() - 2);
+    };
+    const std::string etag = Header("ETag");
+    const std::string date = Header("Last-Modified");
+    ASSERT_FALSE(etag.empty()) << whole.headers;
+    ASSERT_FALSE(date.empty()) << whole.headers;
+
+    struct
+    {
+        std::vector<std::string> ask;
+        long status;
+        std::string body;
+        const char* contentRange;
+    } cases[] = {
+        {{"Range: bytes=1000-"}, 206, content.substr(1000), "bytes 1000-299999/300000"},
+        {{"Range: bytes=10-19"}, 206, content.substr(10, 10), "bytes 10-19/300000"},
+        {{"Range: bytes=1000-", "If-Range: " + etag}, 206, content.substr(1000), "bytes 1000-299999/300000"},
+        {{"Range: bytes=1000-", "If-Range: " + date}, 206, content.substr(1000), "bytes 1000-299999/300000"},
+        {{"Range: bytes=1000-", "If-Range: \"other\""}, 200, content, nullptr},
+        {{"Range: bytes=300000-"}, 416, "", "bytes */300000"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = HttpGet(url, std::chrono::seconds(30), c.ask);
+        EXPECT_EQ(reply.status, c.status) << c.ask[0];
+        EXPECT_EQ(reply.body, c.body) << c.ask[0];
+        if (c.contentRange)
+            EXPECT_NE(reply.headers.find(std::string("Content-Range: ") + c.contentRange + "\r\n"), std::string::npos)
+                << reply.headers;
+        else
+            EXPECT_FALSE(reply.HasHeader("Content-Range")) << reply.headers;
+    }
+
+    server.ClearRequests();
+    server.AddFault("data/big file.bin", {.times = 1, .ignoreRanges = true});
+    const auto ignored = HttpGet(url, std::chrono::seconds(30), {"Range: bytes=1000-", "If-Range: " + etag});
+    EXPECT_EQ(ignored.status, 200);
+    EXPECT_EQ(ignored.body, content);
+    EXPECT_EQ(HttpGet(url, std::chrono::seconds(30), {"Range: bytes=1000-"}).status, 206);
+    const auto replies = server.Replies();
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].path, "/data/big file.bin");
+    EXPECT_EQ(replies[0].status, 200);
+    EXPECT_EQ(replies[0].bodyBytes, 300000);
+    EXPECT_EQ(replies[0].range, "bytes=1000-");
+    EXPECT_EQ(replies[0].ifRange, etag);
+    EXPECT_EQ(replies[1].status, 206);
+    EXPECT_EQ(replies[1].bodyBytes, 299000);
+}
+
 TEST_F(PhpServerTest, RecordsTheDecodedListOfABatchAndRunsTheRealScript)
 {
     tree.Write("a.bz2", Bzip2Compress("alpha"));

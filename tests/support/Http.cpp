@@ -14,7 +14,8 @@ size_t Append(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-HttpResponse Perform(const std::string& url, const std::string* postBody, std::chrono::milliseconds timeout)
+HttpResponse Perform(const std::string& url, const std::string* postBody, std::chrono::milliseconds timeout,
+                     const std::vector<std::string>& lines = {})
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
@@ -34,6 +35,10 @@ HttpResponse Perform(const std::string& url, const std::string* postBody, std::c
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, postBody->data());
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
     }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+    for (const std::string& line : lines)
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     response.curlCode = curl_easy_perform(curl.get());
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
     response.error = error;
@@ -48,9 +53,9 @@ bool HttpResponse::HasHeader(const std::string& exactName) const
     return ("\n" + headers).find(needle) != std::string::npos;
 }
 
-HttpResponse HttpGet(const std::string& url, std::chrono::milliseconds timeout)
+HttpResponse HttpGet(const std::string& url, std::chrono::milliseconds timeout, const std::vector<std::string>& headers)
 {
-    return Perform(url, nullptr, timeout);
+    return Perform(url, nullptr, timeout, headers);
 }
 
 HttpResponse HttpPost(const std::string& url, const std::string& body, std::chrono::milliseconds timeout)

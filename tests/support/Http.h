@@ -16,7 +16,9 @@ struct HttpResponse
     bool HasHeader(const std::string& exactName) const;
 };
 
-HttpResponse HttpGet(const std::string& url, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// headers: lines to send ("Range: bytes=10-").
+HttpResponse HttpGet(const std::string& url, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                     const std::vector<std::string>& headers = {});
 // A form POST with the given (already encoded) body.
 HttpResponse HttpPost(const std::string& url, const std::string& body,
                       std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -177,6 +177,8 @@ void PhpServer::AddFault(const std::string& path, const Fault& fault)
         line += "&endless=1";
     if (fault.cutAfter >= 0)
         line += "&cut=" + std::to_string(fault.cutAfter);
+    if (fault.ignoreRanges)
+        line += "&norange=1";
     if (fault.stallAfter >= 0)
         line += "&stall=" + std::to_string(fault.stallAfter) + "&stallms=" + std::to_string(fault.stallMs);
     // Read back first: the router counts the faults down in the same file.
@@ -215,6 +217,21 @@ std::vector<PhpServer::Request> PhpServer::Requests() const
     return requests;
 }
 
+std::vector<PhpServer::Reply> PhpServer::Replies() const
+{
+    std::vector<Reply> replies;
+    std::istringstream in(ReadAll(controlDir / "replies.log"));
+    std::string line;
+    while (std::getline(in, line)) {
+        auto fields = Split(line, '\t');
+        if (fields.size() != 5)
+            continue;
+        replies.push_back({Decode(fields[0]), std::atoi(fields[1].c_str()), std::atoll(fields[2].c_str()),
+                           Decode(fields[3]), Decode(fields[4])});
+    }
+    return replies;
+}
+
 size_t PhpServer::Count(const std::string& method, const std::string& path) const
 {
     size_t count = 0;
@@ -226,6 +243,7 @@ size_t PhpServer::Count(const std::string& method, const std::string& path) cons
 void PhpServer::ClearRequests()
 {
     WriteAtomically(controlDir / "requests.log", "");
+    WriteAtomically(controlDir / "replies.log", "");
 }
 
 std::string PhpServer::DeadAddress()

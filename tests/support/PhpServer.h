@@ -27,7 +27,8 @@ public:
         int64_t cutAfter = -1;             // body bytes sent before the connection is cut
         int64_t stallAfter = -1;           // body bytes sent before the server stalls for stallMs
         int stallMs = 600000;
-        bool endless = false; // chunked, the body (or file) sent again and again until the client goes
+        bool endless = false;      // chunked, the body (or file) sent again and again until the client goes
+        bool ignoreRanges = false; // Range and If-Range are ignored: the whole file comes with 200
     };
 
     struct Request
@@ -58,7 +59,20 @@ public:
     void AddFault(const std::string& path, const Fault& fault);
     void ClearFaults();
 
+    // An answer as its headers went out.
+    struct Reply
+    {
+        std::string path; // decoded, with the leading "/"
+        int status = 0;
+        int64_t bodyBytes = 0; // promised by Content-Length; -1 when chunked
+        std::string range;     // the request's Range header, if any
+        std::string ifRange;   // and its If-Range header
+    };
+
     std::vector<Request> Requests() const;
+    std::vector<Reply> Replies() const;
+    // Static files are served with ranges as a static server serves them, with ETag and
+    // Last-Modified (from the file's time and size) as validators.
     // Requests with this method, and this path when one is given.
     size_t Count(const std::string& method, const std::string& path = {}) const;
     void ClearRequests();

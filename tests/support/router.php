@@ -10,7 +10,14 @@
 //                 times (requests left; -1 for all), status, body, chunked, lower, delay (ms),
 //                 cut (body bytes sent before the connection is cut), stall (body bytes sent
 //                 before the server stalls), stallms, endless (the body again and again, chunked,
-//                 until the client goes). The first live line for a path applies.
+//                 until the client goes), norange (Range and If-Range are ignored: the whole file
+//                 comes, as from a server without ranges). The first live line for a path applies.
+//   replies.log   one line per answer, as its headers go out: path \t status \t body bytes promised
+//                 (-1 when chunked) \t the request's Range header \t its If-Range header
+//
+// Files are served as a static server serves them: with ETag and Last-Modified, and a Range request
+// of one "bytes=N-" or "bytes=N-M" range answered 206 with Content-Range (416 past the end) unless
+// If-Range names another ETag or date.
 declare(strict_types=1);
 
 const kFixtureChunk = 65536;
@@ -160,8 +167,17 @@ function FixtureHeader(array $fault, string $name, string $value): void
     header((empty($fault['lower']) ? $name : strtolower($name)) . ': ' . $value);
 }
 
-// Sends a whole answer: either $body, or the file $path streamed in chunks.
-function FixtureSend(array $fault, int $status, string $type, ?string $body, ?string $path = null): void
+function FixtureLogReply(int $status, int $length): void
+{
+    $line = [rawurlencode(rawurldecode(explode('?', $_SERVER['REQUEST_URI'], 2)[0])), $status, $length,
+        rawurlencode($_SERVER['HTTP_RANGE'] ?? ''), rawurlencode($_SERVER['HTTP_IF_RANGE'] ?? '')];
+    file_put_contents(FixtureControlDir() . '/replies.log', implode("\t", $line) . "\n", FILE_APPEND | LOCK_EX);
+}
+
+// Sends a whole answer: either $body, or the file $path streamed in chunks from byte $offset for
+// $length bytes (-1: to its end), with extra header lines.
+function FixtureSend(array $fault, int $status, string $type, ?string $body, ?string $path = null,
+    int $offset = 0, int $length = -1, array $headers = []): void
 {
     if (isset($fault['body'])) {
         $body = $fault['body'];
@@ -183,12 +199,18 @@ function FixtureSend(array $fault, int $status, string $type, ?string $body, ?st
     }
     if (isset($fault['status']))
         $status = (int)$fault['status'];
+    if ($path !== null && $length < 0)
+        $length = filesize($path) - $offset;
+    $size = $path !== null ? $length : strlen($body);
+    FixtureLogReply($status, empty($fault['chunked']) ? $size : -1);
     http_response_code($status);
     FixtureHeader($fault, 'Content-Type', $type);
+    foreach ($headers as $name => $value)
+        FixtureHeader($fault, $name, $value);
     if (!empty($fault['chunked']))
         FixtureHeader($fault, 'Transfer-Encoding', 'chunked');
     else
-        FixtureHeader($fault, 'Content-Length', (string)($path !== null ? filesize($path) : strlen($body)));
+        FixtureHeader($fault, 'Content-Length', (string)$size);
     if (isset($fault['delay'])) {
         FixtureFlush(); // the headers go out, the body waits
         usleep((int)$fault['delay'] * 1000);
@@ -196,9 +218,11 @@ function FixtureSend(array $fault, int $status, string $type, ?string $body, ?st
     $out = new FixtureEmitter($fault);
     if ($path !== null) {
         $h = fopen($path, 'rb');
-        while ($h && !feof($h)) {
-            $part = fread($h, kFixtureChunk);
-            if ($part === false)
+        if ($h && $offset > 0)
+            fseek($h, $offset);
+        for ($left = $length; $h && $left > 0 && !feof($h); $left -= strlen($part)) {
+            $part = fread($h, min(kFixtureChunk, $left));
+            if ($part === false || $part === '')
                 break;
             $out->Write($part);
         }
@@ -247,8 +271,34 @@ if ($path === '/download.php') {
 $file = $docroot . $path;
 $unsafe = $path === '' || $path[0] !== '/' || str_contains($path, "\0")
     || in_array('..', explode('/', $path), true);
-if ($unsafe || !is_file($file))
+if ($unsafe || !is_file($file)) {
     FixtureSend($fault, 404, 'text/html', kFixtureNotFound);
-else
-    FixtureSend($fault, 200, 'application/octet-stream', null, $file);
+    return true;
+}
+FixtureSendFile($fault, $file);
 return true;
+
+function FixtureSendFile(array $fault, string $file): void
+{
+    clearstatcache();
+    $size = filesize($file);
+    $mtime = filemtime($file);
+    $etag = '"' . dechex($mtime) . '-' . dechex($size) . '"';
+    $modified = gmdate('D, d M Y H:i:s', $mtime) . ' GMT';
+    $headers = ['ETag' => $etag, 'Last-Modified' => $modified, 'Accept-Ranges' => 'bytes'];
+    $range = $_SERVER['HTTP_RANGE'] ?? '';
+    $ifRange = $_SERVER['HTTP_IF_RANGE'] ?? null;
+    $current = $ifRange === null || $ifRange === $etag || $ifRange === $modified;
+    if (empty($fault['norange']) && $current && preg_match('/^bytes=(\d+)-(\d*)$/', $range, $m)) {
+        $first = (int)$m[1];
+        $last = $m[2] === '' ? $size - 1 : min((int)$m[2], $size - 1);
+        if ($first >= $size || $first > $last) {
+            FixtureSend($fault, 416, 'text/html', '', null, 0, -1, ['Content-Range' => "bytes */$size"]);
+            return;
+        }
+        $headers['Content-Range'] = "bytes $first-$last/$size";
+        FixtureSend($fault, 206, 'application/octet-stream', null, $file, $first, $last - $first + 1, $headers);
+        return;
+    }
+    FixtureSend($fault, 200, 'application/octet-stream', null, $file, 0, -1, $headers);
+}

@@ -156,7 +156,7 @@ bool OpenParentFolder(const std::u16string& path, intptr_t& folder, std::string&
 // The regular file's descriptor, or -1 with the error; never blocks on a FIFO or a device.
 int OpenInstalledFile(int folder, const std::string& name, int flags, int& error)
 {
-    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = OpenError(folder, name.c_str(), errno);
         return -1;
@@ -215,6 +215,78 @@ bool FileHandle::OpenInstalled(const std::u16string& path, int& error)
         return false;
     native = fd;
     return true;
+}
+
+bool FileHandle::AppendInstalled(const std::u16string& path, int& error)
+{
+    Close();
+    intptr_t folder = -1;
+    std::string leaf;
+    if (!OpenParentFolder(path, folder, leaf, error))
+        return false;
+    const int fd = OpenInstalledFile(static_cast<int>(folder), leaf, O_WRONLY | O_CREAT | O_APPEND, error);
+    ::close(static_cast<int>(folder));
+    if (fd < 0)
+        return false;
+    native = fd;
+    return true;
+}
+
+bool RemoveInstalledFile(const std::u16string& path)
+{
+    intptr_t folder = -1;
+    std::string leaf;
+    int error = 0;
+    if (!OpenParentFolder(path, folder, leaf, error))
+        return false;
+    const bool removed = ::unlinkat(static_cast<int>(folder), leaf.c_str(), 0) == 0;
+    ::close(static_cast<int>(folder));
+    return removed;
+}
+
+namespace {
+
+// Walks the open folder fd (closed here) and its subfolders, one open folder per level.
+void FindHidden(int fd, const std::string& prefix, const std::string& tail, std::vector<std::u16string>& found)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // Most file systems give the type with the name: no stat for each file of a big game.
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            folder = S_ISDIR(st.st_mode);
+        }
+        if (folder) {
+            const int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+                FindHidden(sub, prefix + name + "/", tail, found);
+        } else if (name[0] == '.' && name.size() > tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+            found.push_back(FromUtf8(prefix + name));
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+std::vector<std::u16string> FindHiddenInstalledFiles(const std::u16string& suffix)
+{
+    std::vector<std::u16string> found;
+    const int root = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root >= 0)
+        FindHidden(root, std::string(), ToUtf8(suffix), found);
+    return found;
 }
 
 bool StagedFile::Create(const std::u16string& target, int& error)
@@ -398,6 +470,12 @@ long long FileHandle::Read(void* data, size_t size)
             continue;
         return n;
     }
+}
+
+long long FileHandle::Size() const
+{
+    struct stat st;
+    return ::fstat(static_cast<int>(native), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 void FileHandle::Close()

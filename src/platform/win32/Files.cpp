@@ -238,6 +238,68 @@ bool FileHandle::OpenInstalled(const std::u16string& path, int& error)
     return true;
 }
 
+bool FileHandle::AppendInstalled(const std::u16string& path, int& error)
+{
+    Close();
+    std::wstring folder, full;
+    if (!ResolveInstalled(path, folder, full, error))
+        return false;
+    const HANDLE h = OpenRegular(full, GENERIC_WRITE, OPEN_ALWAYS, error);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER end{};
+    if (!::SetFilePointerEx(h, end, nullptr, FILE_END)) {
+        error = LastError();
+        ::CloseHandle(h);
+        return false;
+    }
+    ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    native = reinterpret_cast<intptr_t>(h);
+    return true;
+}
+
+bool RemoveInstalledFile(const std::u16string& path)
+{
+    std::wstring folder, full;
+    int error = 0;
+    if (!ResolveInstalled(path, folder, full, error))
+        return false;
+    ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return ::DeleteFileW(full.c_str()) != 0;
+}
+
+std::vector<std::u16string> FindHiddenInstalledFiles(const std::u16string& suffix)
+{
+    const std::wstring tail = win32::Wide(suffix);
+    std::vector<std::u16string> found;
+    std::vector<std::wstring> folders{L""}; // relative to the installation, each ending with "\\"
+    while (!folders.empty()) {
+        const std::wstring prefix = std::move(folders.back());
+        folders.pop_back();
+        WIN32_FIND_DATAW data{};
+        const HANDLE find = ::FindFirstFileW((prefix + L"*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L".." || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                folders.push_back(prefix + name + L"\\");
+            else if (name[0] == L'.' && name.size() > tail.size() &&
+                     name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+                std::wstring path = prefix + name;
+                for (wchar_t& c : path)
+                    if (c == L'\\')
+                        c = L'/';
+                found.push_back(win32::FromWide(path));
+            }
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+    }
+    return found;
+}
+
 bool StagedFile::Create(const std::u16string& target, int& error)
 {
     Discard();
@@ -403,6 +465,12 @@ long long FileHandle::Read(void* data, size_t size)
     if (!::ReadFile(Handle(native), data, part, &n, nullptr))
         return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
     return n;
+}
+
+long long FileHandle::Size() const
+{
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(Handle(native), &size) ? static_cast<long long>(size.QuadPart) : -1;
 }
 
 void FileHandle::Close()
