@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,30 +39,30 @@ constexpr int kHeight = 700;
 constexpr int kStartX = 365 + 57;
 constexpr int kStartY = 380 + 58;
 
-// Bytes written of a file in transfer: it is written under a temporary name beside its target,
-// ".<name>.<pid>.launcher-part". The sum over such names, were there more than one.
-uintmax_t PartSize(const fs::path& target)
+// Sizes of the temporary files of a file in transfer: each is written under a temporary name
+// beside its target, ".<name>.<pid>.launcher-part" (what a resumption keeps is not one of them).
+std::vector<uintmax_t> PartSizes(const fs::path& target)
 {
     const std::string prefix = "." + target.filename().string() + ".";
-    uintmax_t size = 0;
+    std::vector<uintmax_t> sizes;
     std::error_code ec;
     for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with(prefix) && name.ends_with(".launcher-part"))
-            size += it->file_size(ec);
+            sizes.push_back(it->file_size(ec));
     }
-    return size;
+    return sizes;
 }
 
-// Temporary files beside the target.
+uintmax_t PartSize(const fs::path& target)
+{
+    const std::vector<uintmax_t> sizes = PartSizes(target);
+    return std::accumulate(sizes.begin(), sizes.end(), uintmax_t{0});
+}
+
 size_t PartCount(const fs::path& target)
 {
-    const std::string prefix = "." + target.filename().string() + ".";
-    size_t count = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec))
-        count += it->path().filename().string().starts_with(prefix);
-    return count;
+    return PartSizes(target).size();
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

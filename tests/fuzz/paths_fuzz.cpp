@@ -80,7 +80,11 @@ void CheckScriptName(const std::u16string& name)
     const std::string sh = UpdateShText(input);
     const std::string bat = UpdateBatText(input);
     fuzz::Check(std::count(sh.begin(), sh.end(), '\'') % 2 == 0, "unbalanced quotes in update.sh");
-    fuzz::Check(std::count(bat.begin(), bat.end(), '\n') <= 8, "update.bat longer than eight lines");
+    UpdateScriptInput plain = input;
+    plain.exeName = plain.selfPath = u"a";
+    const std::string plainBat = UpdateBatText(plain);
+    fuzz::Check(std::count(bat.begin(), bat.end(), '\n') == std::count(plainBat.begin(), plainBat.end(), '\n'),
+                "a name added lines to update.bat");
 }
 
 } // namespace
