@@ -88,8 +88,8 @@ TEST_F(ReplaceSelfTest, BareNameGoesBesideTheRunningFileAndIsRenamedByTheScript)
     const std::string pid = std::to_string(platform::CurrentProcessId());
 #ifdef _WIN32
     EXPECT_NE(script.find("taskkill /PID " + pid + "\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("del \"tool.exe\"\r\nren \"tool.exe.new\" \"tool.exe\"\r\n"
-                          "start \"\" \"tool.exe\"\r\ndel update.bat\r\n"),
+    EXPECT_NE(script.find("del \"tool.exe\"\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\r\nren \"tool.exe.new\" \"tool.exe\"\r\nstart \"\" \"tool.exe\"\r\ndel update.bat\r\n"),
               std::string::npos)
         << script;
 #else
@@ -124,7 +124,8 @@ TEST_F(ReplaceSelfTest, FolderPathIsFetchedWithItsSlashEncodedAndWrittenToThePat
     const std::string script = Script();
 #ifdef _WIN32
     EXPECT_EQ(script.find("ren "), std::string::npos) << script;
-    EXPECT_NE(script.find("del \"tool.exe\"\r\nstart \"\" \"bin\\tool.exe\"\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("del \"tool.exe\"\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(":gone\r\nstart \"\" \"bin\\tool.exe\"\r\n"), std::string::npos) << script;
 #else
     EXPECT_EQ(script.find("mv "), std::string::npos) << script;
     EXPECT_NE(script.find("rm -f -- './tool.exe'\nchmod +x -- './bin/tool.exe'\n'./bin/tool.exe' &\n"),
