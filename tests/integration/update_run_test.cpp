@@ -3,6 +3,7 @@
 #include "support/Bzip2Util.h"
 #include "support/EngineRig.h"
 #include "support/PhpServer.h"
+#include "support/ServedInstall.h"
 #include "support/TempTree.h"
 #include "support/TestPublisher.h"
 #include "support/ZstdUtil.h"
@@ -66,26 +67,10 @@ std::vector<PublishedFile> Game()
     return files;
 }
 
-class UpdateRun : public ::testing::Test
+// The installation is box/inst: anything else appearing in box was written outside it.
+class UpdateRun : public ServedInstall
 {
 public:
-    TempTree served;
-    TempTree box; // the installation is box/inst: anything else appearing in box was written outside it
-    fs::path inst = box.Path() / "inst";
-    std::unique_ptr<PhpServer> server;
-    std::unique_ptr<ScopedCurrentDir> cwd;
-
-    void SetUp() override
-    {
-        fs::create_directory(inst);
-        cwd = std::make_unique<ScopedCurrentDir>(inst);
-        platform::OverrideExecutablePath((inst / "launcher").u16string());
-        server = std::make_unique<PhpServer>(served.Path());
-    }
-    void TearDown() override { platform::OverrideExecutablePath(u""); }
-
-    std::u16string Base() const { return platform::FromUtf8(server->BaseUrl()); }
-
     void Install(const std::vector<PublishedFile>& files)
     {
         for (const PublishedFile& f : files)
@@ -125,21 +110,6 @@ public:
             if (r.method == "GET" && r.path != "/files.xml")
                 gets.push_back(r.path);
         return gets;
-    }
-
-    // The run's steps after the manifest, on the test thread, without ending the process when the
-    // download fails: the manifest as served, a full check, big files first, the download.
-    bool Download(EngineRig& rig)
-    {
-        std::ifstream in(served.Path() / "files.xml", std::ios::binary);
-        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        FileSet set;
-        File self;
-        EXPECT_TRUE(ParseManifest(body, set, self));
-        std::vector<File> list(set.begin(), set.end());
-        rig.CheckLocalFiles(list, false, 0);
-        MoveBigFilesFirst(list);
-        return rig.DownloadFiles(list);
     }
 
     static double StateValue(const fs::path& file)
