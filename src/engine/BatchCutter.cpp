@@ -35,25 +35,27 @@ struct BatchCutter::Job
     platform::StagedFile file;
     DecodePool::Ticket ticket;
 
-    void Run();
-    bool Decode();
+    size_t Run(); // the bytes decoded
+    bool Decode(int64_t& produced);
 };
 
-void BatchCutter::Job::Run()
+size_t BatchCutter::Job::Run()
 {
+    int64_t produced = 0;
     try {
         if (!first && !IsSafeRelativePath(entry->path))
             outcome = Outcome::Unsafe;
         else if (!first && !file.Create(output, error))
             outcome = Outcome::CreateFailed;
         else
-            outcome = Decode() ? Outcome::Decoded : Outcome::Redo;
+            outcome = Decode(produced) ? Outcome::Decoded : Outcome::Redo;
     } catch (...) {
         outcome = Outcome::Redo; // the single pass meets the same trouble and says so
     }
+    return static_cast<size_t>(produced);
 }
 
-bool BatchCutter::Job::Decode()
+bool BatchCutter::Job::Decode(int64_t& produced)
 {
     const std::unique_ptr<Decoder> decoder = Describe(entry->codec).make();
     Md5Digest md5;
@@ -61,7 +63,6 @@ bool BatchCutter::Job::Decode()
         return false;
     md5.Start();
     std::vector<char> buffer(kTransferBufferSize);
-    int64_t produced = 0;
     decoder->Feed(bytes.data(), bytes.size());
     for (;;) {
         size_t k = 0, written = 0;
@@ -145,7 +146,7 @@ size_t BatchCutter::Take(const char* data, size_t n)
         pos += taken;
         if (job.bytes.size() == static_cast<size_t>(job.entry->size)) {
             job.submitted = true;
-            pool.Submit(job.ticket, [&job] { job.Run(); });
+            pool.Submit(job.ticket, [&job] { return job.Run(); });
             next = After(next);
         }
     }

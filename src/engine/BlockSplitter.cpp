@@ -11,12 +11,13 @@ namespace {
 constexpr size_t kLongestPiece = 4 << 20;
 
 // Decodes a stream and keeps its output unless that passes kPieceOutputLimit; false when it does
-// not decode.
-bool DecodeKept(const std::string& stream, std::string& kept, bool& big)
+// not decode. plain counts the bytes decoded.
+bool DecodeKept(const std::string& stream, std::string& kept, bool& big, size_t& plain)
 {
     kept.clear();
     big = false;
     const auto keep = [&](const char* data, size_t size) {
+        plain += size;
         big = big || kept.size() + size > kPieceOutputLimit;
         if (big)
             std::string().swap(kept);
@@ -140,12 +141,14 @@ void BlockSplitter::Submit(Bzip2Piece found)
     Piece* handed = piece.get();
     const char level = blocks.Level();
     pool.Submit(handed->ticket, [handed, level] {
+        size_t plain = 0;
         try {
             const std::string stream = Bzip2PieceStream(level, {&handed->piece}, handed->piece.crc);
-            handed->ok = DecodeKept(stream, handed->out, handed->big);
+            handed->ok = DecodeKept(stream, handed->out, handed->big, plain);
         } catch (...) {
             handed->ok = false; // decoded again on the update thread, which reports what fails
         }
+        return plain;
     });
     pieces.push_back(std::move(piece));
 }
@@ -206,7 +209,8 @@ bool BlockSplitter::Drain(bool wait, size_t count)
             if (pieces[next]->ok || bytes > kLongestPiece)
                 return Damaged();
             stretch.push_back(&pieces[next]->piece);
-            head.ok = DecodeKept(Stream(stretch, head.piece.crc), head.out, head.big);
+            size_t plain = 0;
+            head.ok = DecodeKept(Stream(stretch, head.piece.crc), head.out, head.big, plain);
         }
         if (!Write(stretch, head))
             return false;
