@@ -234,9 +234,9 @@ bool BatchCutter::HandBack(const char* data, size_t n, size_t pos)
         rest.append(data + pos, n - pos);
     const Job* head = jobs.empty() ? nullptr : jobs.front().get();
     bool ok = head ? single.ResumeAt(head->entry, head->first, head->output) : single.ResumeAt(next, false, next->path);
+    single.SetReceived(head ? head->at : chunkStart + static_cast<int64_t>(pos));
     jobs.clear();
     inFlight = 0;
-    single.SetReceived(head ? head->at : chunkStart + static_cast<int64_t>(pos));
     ok = ok && single.Decode(rest.data(), rest.size(), 0);
     if (ok)
         single.SetReceived(chunkStart);
