@@ -72,9 +72,11 @@ void DecodePool::Plan()
         lanes = all;
     } else if (step < 2 * kTrial) {
         lanes = 1;
-    } else if (step == 2 * kTrial && alone.bytes > 0 && together.bytes > 0) {
-        // Bytes per second on every thread against one alone.
-        const double gain = all * (alone.seconds / alone.bytes) / (together.seconds / together.bytes);
+    } else if (step == 2 * kTrial) {
+        // Bytes per second on every thread against one alone; without jobs of both, every thread.
+        const bool both = alone.bytes > 0 && together.bytes > 0;
+        const double gain =
+            both ? all * (alone.seconds / alone.bytes) / (together.seconds / together.bytes) : kWorthwhile;
         lanes = gain >= kWorthwhile ? all : 1;
         round = lanes == all ? kRound : std::min(2 * round, kLongestRound);
     }
