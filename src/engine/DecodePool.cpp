@@ -8,7 +8,7 @@ namespace {
 // Every round of jobs begins with kTrial jobs on every thread and kTrial on one; the rest of the
 // round runs as those found best. A pool that keeps to one thread tries again ever later.
 constexpr size_t kTrial = 4;
-constexpr size_t kRound = 64;
+constexpr size_t kRound = 256;
 constexpr size_t kLongestRound = 4096;
 // Every thread must give this much more than one alone, for the update thread needs its share too.
 constexpr double kWorthwhile = 1.25;
