@@ -47,10 +47,9 @@ public:
     // The bytes from stream offset byte on, of those still held.
     std::string HeldFrom(int64_t byte) const;
 
-    size_t Holding() const { return held.size(); }    // bytes kept of the piece not yet ended
-    int64_t PieceStart() const { return pieceStart; } // bit where that piece starts; -1 in the header
-    char Level() const { return level; }              // the header's block size digit ('1'..'9')
-    uint32_t StreamCrc() const { return streamCrc; }  // after Finish
+    size_t Holding() const { return held.size(); }   // bytes kept of the piece not yet ended
+    char Level() const { return level; }             // the header's block size digit ('1'..'9')
+    uint32_t StreamCrc() const { return streamCrc; } // after Finish
 
 private:
     void EndPiece(int64_t endBit);

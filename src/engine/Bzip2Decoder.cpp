@@ -1,74 +1,70 @@
-#include "Bzip2Decoder.h"
+// The bzip2 decoder of the receive path, owning the library's stream state.
+#include "Decoder.h"
 
 #include <bzlib.h>
 
-struct Bzip2Decoder::State
+#include <memory>
+
+namespace {
+
+class Bzip2Decoder : public Decoder
 {
+public:
+    ~Bzip2Decoder() override { End(); }
+
+    bool Start() override
+    {
+        End();
+        strm = bz_stream{};
+        active = BZ2_bzDecompressInit(&strm, 0, 0) == BZ_OK;
+        return active;
+    }
+    void End() override
+    {
+        if (active)
+            BZ2_bzDecompressEnd(&strm);
+        active = false;
+    }
+    bool Active() const override { return active; }
+    void Feed(const char* data, size_t size) override
+    {
+        strm.next_in = const_cast<char*>(data);
+        strm.avail_in = static_cast<unsigned>(size);
+    }
+    size_t InputLeft() const override { return strm.avail_in; }
+    // BZ_DATA_ERROR_MAGIC is Foreign; an ended stream has no state and answers BZ_PARAM_ERROR.
+    Result Take(char* out, size_t capacity, size_t& produced) override
+    {
+        strm.next_out = out;
+        strm.avail_out = static_cast<unsigned>(capacity);
+        code = BZ2_bzDecompress(&strm);
+        produced = capacity - strm.avail_out;
+        switch (code) {
+        case BZ_OK:
+            return Result::Ok;
+        case BZ_STREAM_END:
+            return Result::StreamEnd;
+        case BZ_DATA_ERROR_MAGIC:
+            return Result::Foreign;
+        default:
+            return Result::Error;
+        }
+    }
+    int Code() const override { return code; }
+    int64_t TotalIn() const override
+    {
+        return static_cast<int64_t>((uint64_t(strm.total_in_hi32) << 32) | strm.total_in_lo32);
+    }
+
+private:
     bz_stream strm{};
     bool active = false;
+    int code = 0;
 };
 
-Bzip2Decoder::Bzip2Decoder() : state(std::make_unique<State>()) {}
+} // namespace
 
-Bzip2Decoder::~Bzip2Decoder()
+std::unique_ptr<Decoder> MakeBzip2Decoder()
 {
-    End();
-}
-
-bool Bzip2Decoder::Start()
-{
-    End();
-    state->strm = bz_stream{};
-    if (BZ2_bzDecompressInit(&state->strm, 0, 0) != BZ_OK)
-        return false;
-    state->active = true;
-    return true;
-}
-
-void Bzip2Decoder::End()
-{
-    if (state->active) {
-        BZ2_bzDecompressEnd(&state->strm);
-        state->active = false;
-    }
-}
-
-bool Bzip2Decoder::Active() const
-{
-    return state->active;
-}
-
-void Bzip2Decoder::Feed(const char* data, size_t size)
-{
-    state->strm.next_in = const_cast<char*>(data);
-    state->strm.avail_in = static_cast<unsigned>(size);
-}
-
-size_t Bzip2Decoder::InputLeft() const
-{
-    return state->strm.avail_in;
-}
-
-Decoder::Result Bzip2Decoder::Take(char* out, size_t capacity, size_t& produced)
-{
-    bz_stream& strm = state->strm;
-    strm.next_out = out;
-    strm.avail_out = static_cast<unsigned>(capacity);
-    code = BZ2_bzDecompress(&strm); // an ended stream has no state: BZ_PARAM_ERROR
-    produced = capacity - strm.avail_out;
-    switch (code) {
-    case BZ_OK:
-        return Result::Ok;
-    case BZ_STREAM_END:
-        return Result::StreamEnd;
-    case BZ_DATA_ERROR_MAGIC:
-        return Result::Foreign;
-    default:
-        return Result::Error;
-    }
-}
-
-int64_t Bzip2Decoder::TotalIn() const
-{
-    return static_cast<int64_t>((static_cast<uint64_t>(state->strm.total_in_hi32) << 32) | state->strm.total_in_lo32);
+    return std::make_unique<Bzip2Decoder>();
 }

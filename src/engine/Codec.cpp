@@ -1,23 +1,21 @@
 #include "Codec.h"
 
-#include "Bzip2Decoder.h"
-#include "ZstdDecoder.h"
+#include "Decoder.h"
 
 #include <zstd_errors.h>
 
 #include <array>
 
-namespace {
+// Each in its codec's own file.
+std::unique_ptr<Decoder> MakeBzip2Decoder();
+std::unique_ptr<Decoder> MakeZstdDecoder();
 
-template <class T> std::unique_ptr<Decoder> Make()
-{
-    return std::make_unique<T>();
-}
+namespace {
 
 // In the order of the enumeration.
 const std::array<CodecInfo, kCodecCount> kCodecs = {{
-    {u"bzip2", ".bz2", u"BZ_Error: ", Make<Bzip2Decoder>, 0},
-    {u"zstd", ".zst", u"ZSTD_Error: ", Make<ZstdDecoder>, ZSTD_error_srcSize_wrong},
+    {u"bzip2", ".bz2", u"BZ_Error: ", MakeBzip2Decoder, 0},
+    {u"zstd", ".zst", u"ZSTD_Error: ", MakeZstdDecoder, ZSTD_error_srcSize_wrong},
 }};
 
 } // namespace

@@ -3,7 +3,7 @@
 # program with other settings, so its digest differs). The old one, started in a folder that holds
 # only it, fetches the new one beside itself, writes update.bat, starts it and ends by itself; the
 # script puts the new one in place and starts it, and the new one finishes the run: it installs
-# the game and writes data.dat.
+# the game, published as zstd objects beside the bzip2 self entry, and writes data.dat.
 #
 #   selfreplace_e2e.sh LAUNCHER_EXE PACKFORGE_EXE LINUX_PACKFORGE DISPLAY_STATE
 # Exit status 77: no Linux packforge.
@@ -34,7 +34,8 @@ configure "$staging/launcher.exe" "$new_shortcut" 'game.exe'
 cp "$launcher_exe" "$install/launcher.exe"
 configure "$install/launcher.exe" "$old_shortcut" 'game.exe'
 cmp -s "$staging/launcher.exe" "$install/launcher.exe" && fail "the two launchers are the same file"
-"$linux_packforge" publish "$game" "$served" --self "$staging/launcher.exe" >/dev/null
+"$linux_packforge" publish --codec zstd "$game" "$served" --self "$staging/launcher.exe" >/dev/null
+[ -f "$served/launcher.exe.bz2" ] && [ -f "$served/data/world.pak.zst" ] || fail "not a zstd publication"
 [ -f "$served/download.php" ] || cp "$root/server/download.php" "$served/download.php"
 
 (cd "$install" && exec wine launcher.exe >"$work/old-launcher.log" 2>&1) &

@@ -1,9 +1,7 @@
 // Splitting a bzip2 stream into its blocks as it arrives, and decoding each on its own.
 #include "support/Bzip2Util.h"
 
-#include "BlockDecoder.h"
 #include "Bzip2Blocks.h"
-#include "DecodePool.h"
 
 #include <gtest/gtest.h>
 
@@ -108,43 +106,6 @@ TEST(Bzip2Blocks, FindsTheEndOnlyWhereTheBytesEnd)
         blocks.Add(bytes.data(), bytes.size());
         EXPECT_FALSE(blocks.Finish()) << bytes.size();
     }
-}
-
-TEST(BlockDecoder, HandsOutABlockOfLongRunsWithoutHoldingItWhole)
-{
-    // The first block is a byte repeated: about 46 MB from a few dozen bytes.
-    const std::string content = std::string(47 << 20, 'z') + Noise(300000, 5);
-    const std::string stream = Bzip2Compress(content, 9);
-    DecodePool pool(2);
-    BlockDecoder decoder(pool, 16 << 20);
-    size_t largest = 0;
-    std::string whole;
-    const BlockDecoder::Output out = [&](const char* data, size_t size) {
-        largest = std::max(largest, size);
-        whole.append(data, size);
-        return true;
-    };
-    for (size_t pos = 0; pos < stream.size(); pos += 4096)
-        ASSERT_EQ(decoder.Add(stream.data() + pos, std::min<size_t>(4096, stream.size() - pos), out),
-                  BlockDecoder::State::Going);
-    ASSERT_EQ(decoder.Finish(out), BlockDecoder::State::Going);
-    EXPECT_TRUE(whole == content) << whole.size();
-    EXPECT_LE(largest, kPieceOutputLimit);
-}
-
-TEST(BlockDecoder, StopsWhenTheOutputRefusesInsideABlockOfLongRuns)
-{
-    const std::string stream = Bzip2Compress(std::string(20 << 20, 'z'), 9);
-    DecodePool pool(2);
-    BlockDecoder decoder(pool, 16 << 20);
-    size_t given = 0;
-    const BlockDecoder::Output out = [&](const char*, size_t size) {
-        given += size;
-        return given < (8 << 20);
-    };
-    decoder.Add(stream.data(), stream.size(), out);
-    EXPECT_EQ(decoder.Finish(out), BlockDecoder::State::Stopped);
-    EXPECT_LT(given, size_t(9) << 20);
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+// A launcher built before zstd objects existed (the last commit without them) meets a publication
+// of zstd objects: it replaces itself from the bzip2 self entry, which it can decode, and the new
+// launcher that update.sh starts installs the rest. All real: the binaries on Xvfb, php -S with
+// download.php, packforge's own publication.
+#include "support/LauncherRig.h"
+#include "support/PhpServer.h"
+#include "support/TempTree.h"
+#include "support/VirtualDisplay.h"
+
+#include "Publish.h"
+#include "platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kBin = fs::path(LAUNCHER_BINARY_DIR) / "bin";
+// The centre of Start in the window.
+constexpr int kStartX = 365 + 57;
+constexpr int kStartY = 380 + 58;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+TEST(OldLauncher, ReplacesItselfFromTheBzip2SelfEntryAndTheNewOneInstallsTheZstdObjects)
+{
+    TempTree tree;
+    const fs::path game = tree.Path() / "game", served = tree.Path() / "served", install = tree.Path() / "install";
+    const fs::path home = tree.Path() / "home", log = tree.Path() / "old-launcher.log";
+    fs::create_directories(served);
+    fs::create_directories(install);
+    fs::create_directories(home / "Desktop");
+    PhpServer server(served);
+
+    // The new launcher, as the publisher ships it: its settings written, published as the self entry.
+    rig::WriteSampleGame(game);
+    const fs::path newLauncher = tree.Path() / "launcher";
+    fs::copy_file(kBin / "launcher", newLauncher);
+    rig::WriteSettings(newLauncher, server.BaseUrl());
+    std::ostringstream out, err;
+    ASSERT_EQ(packforge::RunPublish({game.string(), served.string(), "--codec", "zstd", "--self", newLauncher.string(),
+                                     "--critical", "bin/*", "--once", rig::kOnceFile},
+                                    out, err, false),
+              0)
+        << err.str();
+
+    const fs::path launcher = install / "launcher";
+    fs::copy_file(LAUNCHER_OLD_LAUNCHER, launcher);
+    rig::WriteSettings(launcher, server.BaseUrl());
+    VirtualDisplay display;
+    platform::ChildProcess old;
+    platform::ChildOptions options;
+    options.workingDirectory = install.string();
+    options.outputFile = log.string();
+    options.environment = {{"DISPLAY", display.Name()},
+                           {"HOME", home.string()},
+                           {"XDG_CONFIG_HOME", (home / ".config").string()},
+                           {"XDG_RUNTIME_DIR", ""},
+                           {"QT_QPA_PLATFORM", "xcb"},
+                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+    std::string error;
+    ASSERT_TRUE(old.Start({launcher.string()}, options, error)) << error;
+    ASSERT_TRUE(old.Wait(120s)) << rig::ReadFile(log);
+    EXPECT_EQ(old.ExitStatus(), 0) << rig::ReadFile(log);
+
+    // The new launcher's run: every file in place, then Start starts the game and ends it.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return rig::SameFiles(game, install, rig::kBigFile) && fs::exists(install / "bin/data.dat"); }, 120s))
+        << rig::ReadFile(log);
+    EXPECT_EQ(rig::ReadFile(launcher), rig::ReadFile(newLauncher));
+    unsigned long window = 0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = display.FindWindow("Varnoth")) != 0; }, 30s));
+    ASSERT_TRUE(display.WindowPosition(window, x, y));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            display.Click(x + kStartX, y + kStartY);
+            return fs::exists(install / rig::kStartedMarker);
+        },
+        60s));
+    for (const char* file :
+         {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
+        EXPECT_TRUE(rig::SameFiles(game, install, file)) << file;
+    // The self entry as bzip2, the big file alone and the small ones in a batch as zstd.
+    EXPECT_EQ(server.Count("GET", "/launcher.bz2"), 1u);
+    EXPECT_EQ(server.Count("GET", "/data/world.pak.zst"), 1u);
+    size_t batched = 0;
+    for (const PhpServer::Request& request : server.Requests())
+        for (const std::string& name : request.files.value_or(std::vector<std::string>()))
+            batched += name.ends_with(".zst") ? 1 : 1000;
+    EXPECT_EQ(batched, 5u);
+    EXPECT_EQ(rig::ReadFile(log).find("] "), std::string::npos) << "a message box was shown";
+    // The new launcher ends with Start; nothing of it is left running for the next test.
+    EXPECT_TRUE(WaitUntil([&] { return display.FindWindow("Varnoth") == 0; }, 30s));
+}
+
+} // namespace
