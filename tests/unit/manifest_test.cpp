@@ -52,10 +52,10 @@ std::vector<const File*> InOrder(const FileSet& files)
 TEST(ManifestReader, ReadsSelfCriticalOnceAndOrdinaryEntries)
 {
     std::string body = std::string("<files>\n") + "  <self path=\"launcher\" hash=\"" + kHashB + "\" size=\"77\"/>\n" +
-                       "  <critical path=\"bin\\game.exe\" hash=\"" + kHashA + "\" size=\"10\" timestamp=\"3FF0000000000000\"/>\n" +
-                       "  <file path=\"data\\b.dat\" hash=\"" + kHashB + "\" size=\"20\" once=\"\"/>\n" +
-                       "  <normal path=\"Data\\a.dat\" hash=\"" + kHashA + "1\" size=\"30\" timestamp=\"3fe0000000000000\"/>\n" +
-                       "</files>\n";
+                       "  <critical path=\"bin\\game.exe\" hash=\"" + kHashA +
+                       "\" size=\"10\" timestamp=\"3FF0000000000000\"/>\n" + "  <file path=\"data\\b.dat\" hash=\"" +
+                       kHashB + "\" size=\"20\" once=\"\"/>\n" + "  <normal path=\"Data\\a.dat\" hash=\"" + kHashA +
+                       "1\" size=\"30\" timestamp=\"3fe0000000000000\"/>\n" + "</files>\n";
     Parsed p = Parse(body);
     ASSERT_TRUE(p.accepted);
     EXPECT_TRUE(p.messages.empty());
@@ -93,8 +93,8 @@ TEST(ManifestReader, KeepsFirstOfTwoPathsDifferingInCase)
 
 TEST(ManifestReader, SelfOnlyCountsAsFirstChild)
 {
-    std::string body = std::string("<r><file path=\"a\" hash=\"") + kHashA + "\" size=\"1\"/>" + "<self path=\"b\" hash=\"" +
-                       kHashA + "\" size=\"2\"/></r>";
+    std::string body = std::string("<r><file path=\"a\" hash=\"") + kHashA + "\" size=\"1\"/>" +
+                       "<self path=\"b\" hash=\"" + kHashA + "\" size=\"2\"/></r>";
     Parsed p = Parse(body);
     ASSERT_TRUE(p.accepted);
     EXPECT_TRUE(p.self.path.empty());
@@ -106,7 +106,8 @@ TEST(ManifestReader, SelfOnlyCountsAsFirstChild)
 
 TEST(ManifestReader, LineEndingsAndByteOrderMarkDoNotMatter)
 {
-    std::string lf = std::string("<r>\n<file path=\"x\" hash=\"") + kHashA + "\" size=\"5\"\n timestamp=\"1\"/>\n</r>\n";
+    std::string lf =
+        std::string("<r>\n<file path=\"x\" hash=\"") + kHashA + "\" size=\"5\"\n timestamp=\"1\"/>\n</r>\n";
     std::string crlf, cr;
     for (char c : lf) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -252,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ManifestReader, SelfHashMustBeExactlyThirtyTwoHexDigits)
 {
     for (const std::string& hash : {std::string(kHashA) + "0", std::string("abc"), std::string(""),
-                                   std::string("0123456789abcdef0123456789abcdeX")}) {
+                                    std::string("0123456789abcdef0123456789abcdeX")}) {
         std::string body = "<r><self path=\"l\" hash=\"" + hash + "\" size=\"1\"/></r>";
         FileSet files;
         File self;
@@ -280,7 +281,8 @@ TEST(ManifestReader, TimestampThatIsNotHexadecimalThrows)
         File self;
         EXPECT_THROW(ParseManifest(body, files, self), platform::EConvertError) << stamp;
     }
-    Parsed p = Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" timestamp=\"00003FF0000000000000\"/></r>");
+    Parsed p =
+        Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" timestamp=\"00003FF0000000000000\"/></r>");
     ASSERT_TRUE(p.accepted);
     EXPECT_EQ(p.files.begin()->timestamp, 1.0);
 }
@@ -334,6 +336,48 @@ TEST(ManifestReader, ReadsThePlainLengthWhereItIsGiven)
     ASSERT_EQ(p.files.size(), 2u);
     EXPECT_EQ(p.files.begin()->length, 1234);
     EXPECT_EQ(std::next(p.files.begin())->length, -1);
+}
+
+TEST(ManifestReader, ReadsAnEntrysPatchesAndPassesOverTheOnesItCannotUse)
+{
+    std::string patches;
+    const std::pair<std::string, std::string> children[] = {
+        {kHashB, "40"},                              // kept, upper-case hex
+        {kHashA, "100"},                             // kept: as large as the object
+        {std::string(kHashA) + "0", "5"},            // not 32 digits
+        {kHashA, "101"},                             // larger than the object
+        {kHashA, "0"},                               // empty
+        {kHashA, "-3"},                              // not a size
+        {kHashA, "12x"},                             // not a number
+        {"", "5"},                                   // no base
+        {kHashA, "9999999999999999999999999999999"}, // beyond any size
+    };
+    for (const auto& [from, size] : children)
+        patches += "<patch from=\"" + from + "\" size=\"" + size + "\"/>";
+    Parsed p = Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" size=\"100\">" + patches +
+                     "</file><file path=\"b\" hash=\"" + kHashA + "\" size=\"9\"/></r>");
+    ASSERT_TRUE(p.accepted);
+    EXPECT_TRUE(p.messages.empty());
+    ASSERT_EQ(p.files.size(), 2u);
+    const File& a = *p.files.begin();
+    ASSERT_EQ(a.patches.size(), 2u);
+    EXPECT_EQ(a.patches[0].from[0], 0xFE);
+    EXPECT_EQ(a.patches[0].from[15], 0x10);
+    EXPECT_EQ(a.patches[0].size, 40);
+    EXPECT_EQ(a.patches[1].from[0], 0x01);
+    EXPECT_EQ(a.patches[1].size, 100);
+    EXPECT_TRUE(std::next(p.files.begin())->patches.empty());
+}
+
+TEST(ManifestReader, KeepsNoMorePatchesPerEntryThanItsBound)
+{
+    std::string body = "<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" size=\"100\">";
+    for (size_t i = 0; i < 10000; ++i)
+        body += "<patch from=\"" + std::string(kHashA) + "\" size=\"1\"/>";
+    Parsed p = Parse(body + "</file></r>");
+    ASSERT_TRUE(p.accepted);
+    ASSERT_EQ(p.files.size(), 1u);
+    EXPECT_EQ(p.files.begin()->patches.size(), kMaxPatches);
 }
 
 TEST(ManifestReader, TakesNamesAsOneUnderTheInvariantLocaleWhateverTheUsersLanguage)
