@@ -52,10 +52,10 @@ std::vector<const File*> InOrder(const FileSet& files)
 TEST(ManifestReader, ReadsSelfCriticalOnceAndOrdinaryEntries)
 {
     std::string body = std::string("<files>\n") + "  <self path=\"launcher\" hash=\"" + kHashB + "\" size=\"77\"/>\n" +
-                       "  <critical path=\"bin\\game.exe\" hash=\"" + kHashA +
-                       "\" size=\"10\" timestamp=\"3FF0000000000000\"/>\n" + "  <file path=\"data\\b.dat\" hash=\"" +
-                       kHashB + "\" size=\"20\" once=\"\"/>\n" + "  <normal path=\"Data\\a.dat\" hash=\"" + kHashA +
-                       "1\" size=\"30\" timestamp=\"3fe0000000000000\"/>\n" + "</files>\n";
+                       "  <critical path=\"bin\\game.exe\" hash=\"" + kHashA + "\" size=\"10\" timestamp=\"3FF0000000000000\"/>\n" +
+                       "  <file path=\"data\\b.dat\" hash=\"" + kHashB + "\" size=\"20\" once=\"\"/>\n" +
+                       "  <normal path=\"Data\\a.dat\" hash=\"" + kHashA + "1\" size=\"30\" timestamp=\"3fe0000000000000\"/>\n" +
+                       "</files>\n";
     Parsed p = Parse(body);
     ASSERT_TRUE(p.accepted);
     EXPECT_TRUE(p.messages.empty());
@@ -93,8 +93,8 @@ TEST(ManifestReader, KeepsFirstOfTwoPathsDifferingInCase)
 
 TEST(ManifestReader, SelfOnlyCountsAsFirstChild)
 {
-    std::string body = std::string("<r><file path=\"a\" hash=\"") + kHashA + "\" size=\"1\"/>" +
-                       "<self path=\"b\" hash=\"" + kHashA + "\" size=\"2\"/></r>";
+    std::string body = std::string("<r><file path=\"a\" hash=\"") + kHashA + "\" size=\"1\"/>" + "<self path=\"b\" hash=\"" +
+                       kHashA + "\" size=\"2\"/></r>";
     Parsed p = Parse(body);
     ASSERT_TRUE(p.accepted);
     EXPECT_TRUE(p.self.path.empty());
@@ -106,8 +106,7 @@ TEST(ManifestReader, SelfOnlyCountsAsFirstChild)
 
 TEST(ManifestReader, LineEndingsAndByteOrderMarkDoNotMatter)
 {
-    std::string lf =
-        std::string("<r>\n<file path=\"x\" hash=\"") + kHashA + "\" size=\"5\"\n timestamp=\"1\"/>\n</r>\n";
+    std::string lf = std::string("<r>\n<file path=\"x\" hash=\"") + kHashA + "\" size=\"5\"\n timestamp=\"1\"/>\n</r>\n";
     std::string crlf, cr;
     for (char c : lf) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -253,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ManifestReader, SelfHashMustBeExactlyThirtyTwoHexDigits)
 {
     for (const std::string& hash : {std::string(kHashA) + "0", std::string("abc"), std::string(""),
-                                    std::string("0123456789abcdef0123456789abcdeX")}) {
+                                   std::string("0123456789abcdef0123456789abcdeX")}) {
         std::string body = "<r><self path=\"l\" hash=\"" + hash + "\" size=\"1\"/></r>";
         FileSet files;
         File self;
@@ -281,8 +280,7 @@ TEST(ManifestReader, TimestampThatIsNotHexadecimalThrows)
         File self;
         EXPECT_THROW(ParseManifest(body, files, self), platform::EConvertError) << stamp;
     }
-    Parsed p =
-        Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" timestamp=\"00003FF0000000000000\"/></r>");
+    Parsed p = Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" timestamp=\"00003FF0000000000000\"/></r>");
     ASSERT_TRUE(p.accepted);
     EXPECT_EQ(p.files.begin()->timestamp, 1.0);
 }

@@ -79,9 +79,10 @@ int RunKeygen(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
 namespace {
 
-const Registration
-    registration({"keygen", "write a key pair for signing files.xml",
-                  [](const std::vector<std::string>& args) { return RunKeygen(args, std::cout, std::cerr); }});
+const Registration registration({"keygen", "write a key pair for signing files.xml",
+                                 [](const std::vector<std::string>& args) {
+                                     return RunKeygen(args, std::cout, std::cerr);
+                                 }});
 
 } // namespace
 } // namespace packforge

@@ -69,8 +69,8 @@ std::optional<uint64_t> NextSerial(std::optional<uint64_t> previous)
 {
     if (previous && *previous >= kMaxSerial)
         return std::nullopt;
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
     const uint64_t clock = static_cast<uint64_t>(std::max<int64_t>(0, now.count()));
     return previous ? std::max(*previous + 1, clock) : clock;
 }

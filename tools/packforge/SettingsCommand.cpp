@@ -2,8 +2,8 @@
 // public key as a resource of its own.
 #include "PublishSign.h"
 #include "ResourceCommands.h"
-#include "config/Settings.h"
 #include "config/Signing.h"
+#include "config/Settings.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
@@ -23,8 +23,7 @@ const char* const kUsage =
     "Writes the launcher's settings into EXE, replacing the ones it holds. Every text is stored as\n"
     "given. --address is the folder the update run reads files.xml from and must end with \"/\".\n"
     "--game-path is the game executable relative to the launcher's folder (not absolute, no \"..\");\n"
-    "its folder also holds the state file. The launcher writes a desktop shortcut NAME unless --no-shortcut is "
-    "anything\n"
+    "its folder also holds the state file. The launcher writes a desktop shortcut NAME unless --no-shortcut is anything\n"
     "but exactly \"0\" (default \"0\"; an empty NAME writes none). --spare-text and --spare-flag\n"
     "(default \"\" and \"0\") are stored but not used by the launcher.\n"
     "--public-key PUB (a key file from 'packforge keygen') makes the launcher act only on a files.xml\n"
@@ -99,8 +98,7 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
             if (!value && i + 1 < args.size())
                 value = args[++i];
             if (!value || value->empty() || publicKeyFile) {
-                err << "packforge settings: --public-key " << (publicKeyFile ? "given twice" : "needs a key file")
-                    << "\n";
+                err << "packforge settings: --public-key " << (publicKeyFile ? "given twice" : "needs a key file") << "\n";
                 return 2;
             }
             publicKeyFile = value;
@@ -153,13 +151,11 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
             writer.Remove(platform::ResourceType::RcData, kPublicKeyResourceId);
         } else if (publicKeyFile) {
             const PublicKey key = ReadPublicKeyFile(*publicKeyFile);
-            writer.Set(platform::ResourceType::RcData, kPublicKeyResourceId,
-                       std::vector<uint8_t>(key.begin(), key.end()));
+            writer.Set(platform::ResourceType::RcData, kPublicKeyResourceId, std::vector<uint8_t>(key.begin(), key.end()));
         }
         bool holdsKey = false;
         for (const auto& entry : writer.Entries())
-            holdsKey =
-                holdsKey || (entry.type == platform::ResourceType::RcData && entry.name.Matches(kPublicKeyResourceId));
+            holdsKey = holdsKey || (entry.type == platform::ResourceType::RcData && entry.name.Matches(kPublicKeyResourceId));
         if (!holdsKey && IsPlainHttp(records[1]))
             err << "warning: the address is plain http:// and the launcher holds no public key: anyone on the\n"
                    "         network path can change what it installs and runs. Use https://, or sign files.xml\n"
