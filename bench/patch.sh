@@ -53,7 +53,7 @@ if [ ! -f peer/done ]; then
     (cd v2 && find . -type f -print0) | while IFS= read -r -d '' f; do
         cmp -s "v1/$f" "v2/$f" && continue
         mkdir -p "peer/$(dirname "$f")"
-        zstd -q -19 --long=31 --patch-from="v1/$f" "v2/$f" -o "peer/$f.zst"
+        zstd -q -19 --long=31 --patch-from="v1/$f" "v2/$f" -o "peer/$f.zst" 2>/dev/null
     done
     touch peer/done
 fi

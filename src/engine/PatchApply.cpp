@@ -82,7 +82,8 @@ PatchApply::Result PatchApply::Feed(const char* data, size_t size)
     ZSTD_inBuffer in{data, size, 0};
     // The same buffer on every call, as the stable output wants: the whole output, filled so far.
     ZSTD_outBuffer out{outputView.WritableData(), outputView.Size(), produced};
-    while (in.pos < in.size || out.pos < out.size) {
+    while (in.pos < in.size) {
+        const size_t before = in.pos + out.pos;
         const size_t left = ZSTD_decompressStream(context, &out, &in);
         produced = out.pos;
         if (ZSTD_isError(left))
@@ -91,8 +92,9 @@ PatchApply::Result PatchApply::Feed(const char* data, size_t size)
             ended = true;
             return in.pos == in.size ? Result::Done : Fail(u"bytes after the end of the patch");
         }
-        if (in.pos == in.size)
-            break;
+        // The output is full and the frame goes on: it makes more than the list's length.
+        if (in.pos + out.pos == before)
+            return Fail(u"the patch makes more than " + Number(static_cast<int64_t>(outputView.Size())) + u" bytes");
     }
     return Result::More;
 }

@@ -115,8 +115,9 @@ PatchSummary FetchPatches(RunReporter& report, Request& request, const std::u16s
         if (entry.patches.empty() || entry.path.empty() || entry.length <= 0 || entry.length > kPatchMaxBytes ||
             entry.path == running)
             continue;
-        Md5Value local{};
-        if (!HashInstalled(entry.path, local) || local == entry.hash)
+        // The full check has it; a quick run hashes only these files.
+        Md5Value local = entry.localHash;
+        if ((!entry.localHashed && !HashInstalled(entry.path, local)) || local == entry.hash)
             continue;
         for (const PatchRef& patch : entry.patches)
             if (patch.from == local && patch.size < entry.size) {

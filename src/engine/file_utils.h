@@ -30,6 +30,9 @@ struct File
     int64_t length = -1; // the plain length where the list gives it, else -1
     Codec codec = Codec::Bzip2;
     std::vector<PatchRef> patches;
+    // The MD5 of the file on disk where the local check took it and it differed; for the patches.
+    std::array<uint8_t, 16> localHash{};
+    bool localHashed = false;
 
     File() = default;
     // Reads hash from the first 32 characters of hashText (pairs of hex digits, either case).
