@@ -157,7 +157,8 @@ PatchSummary FetchPatches(RunReporter& report, Request& request, const std::u16s
         std::string names;
         int64_t bytes = 0;
         size_t last = first;
-        while (last < small.size() && (last == first || (bytes <= kBatchLimit && names.size() <= kBatchListLimit))) {
+        while (last < small.size() && (last == first || (bytes <= kBatchLimit && names.size() <= kBatchListLimit &&
+                                                         static_cast<int64_t>(last - first) < kBatchNameLimit))) {
             const PatchJob& job = *small[last++];
             names += WideToUtf8(job.entry->path) + PatchSuffix(job.patch.from) + "*";
             bytes += job.patch.size;
