@@ -58,30 +58,36 @@ if [ ! -f peer/done ]; then
     touch peer/done
 fi
 
-control=$data/control
-rm -rf "$control" && mkdir -p "$control"
-port=$("$drv" port)
-base="http://127.0.0.1:$port"
-LAUNCHER_FIXTURE_DIR=$control PHP_CLI_SERVER_WORKERS=4 \
-    php -S "127.0.0.1:$port" -t "$data/srv" "$root/tests/support/router.php" >"$data/php.log" 2>&1 &
-php_pid=$!
-trap 'pkill -P $php_pid 2>/dev/null; kill $php_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-    curl -sf -o /dev/null "$base/with/files.xml" && break
-    sleep 0.1
+# One server per publication: the test router runs download.php at the top of its folder only, and
+# logs every request in the publication's control folder.
+pids=()
+trap 'for p in "${pids[@]}"; do pkill -P "$p" 2>/dev/null; kill "$p" 2>/dev/null; done; true' EXIT
+serve() { # publication -> its base address on stdout
+    local port
+    port=$("$drv" port)
+    rm -rf "$data/control-$1" && mkdir -p "$data/control-$1"
+    LAUNCHER_FIXTURE_DIR=$data/control-$1 PHP_CLI_SERVER_WORKERS=4 \
+        php -S "127.0.0.1:$port" -t "$data/srv/$1" "$root/tests/support/router.php" >"$data/php-$1.log" 2>&1 &
+    echo "$! http://127.0.0.1:$port/"
+}
+read -r pid base_with < <(serve with); pids+=("$pid")
+read -r pid base_without < <(serve without); pids+=("$pid")
+for base in "$base_with" "$base_without"; do
+    for _ in $(seq 100); do
+        curl -sf -o /dev/null "${base}files.xml" && break
+        sleep 0.1
+    done
 done
 
 # The bytes the server sent for the requests logged: each GET's file, each batch's objects.
-sent() { # publication-folder
-    python3 - "$control/requests.log" "$1" <<'PY'
+sent() { # publication
+    python3 - "$data/control-$1/requests.log" "srv/$1" <<'PY'
 import os, sys, urllib.parse
 total = 0
 for line in open(sys.argv[1], encoding="utf-8"):
     method, path, _, files = line.rstrip("\n").split("\t")
-    path = urllib.parse.unquote(path)
     if method == "GET":
-        total += os.path.getsize(sys.argv[2] + path[len("/with"):] if path.startswith("/with/") else
-                                 sys.argv[2] + path[len("/without"):])
+        total += os.path.getsize(sys.argv[2] + urllib.parse.unquote(path))
     elif files not in ("", "!"):
         for name in files.split("*"):
             total += os.path.getsize(os.path.join(sys.argv[2], urllib.parse.unquote(name).replace("\\", "/")))
@@ -89,13 +95,16 @@ print(total)
 PY
 }
 fresh() { rm -rf inst && cp -a v1 inst; }
-run_with() { (cd inst && "$drv" run "$base/with/"); }
-run_without() { (cd inst && "$drv" run "$base/without/"); }
-verify() { cmp -s <(cd inst && find . -type f -exec md5sum {} + | sort) <(cd v2 && find . -type f -exec md5sum {} + | sort) \
-    || { echo "bench: the update did not make version 2" >&2; exit 1; }; }
+run_with() { (cd inst && "$drv" run "$base_with"); }
+run_without() { (cd inst && "$drv" run "$base_without"); }
+verify() { # the state file aside, the installation is version 2
+    cmp -s <(cd inst && find . -type f ! -name data.dat -exec md5sum {} + | sort -k2) \
+        <(cd v2 && find . -type f -exec md5sum {} + | sort -k2) ||
+        { echo "bench: the update did not make version 2" >&2; exit 1; }
+}
 
-fresh; : >"$control/requests.log"; run_with; verify; with=$(sent srv/with)
-fresh; : >"$control/requests.log"; run_without; verify; without=$(sent srv/without)
+fresh; : >"$data/control-with/requests.log"; run_with >/dev/null; verify; with=$(sent with)
+fresh; : >"$data/control-without/requests.log"; run_without >/dev/null; verify; without=$(sent without)
 peer=$(find peer -name '*.zst' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
 manifest=$(stat -c %s srv/with/files.xml)
 echo "game: $(du -sm v2 | cut -f1) MiB in $(find v2 -type f | wc -l) files; packforge publish of version 2 with patches: $(cat srv/with.seconds) s" >&2
@@ -132,8 +141,13 @@ if [ ! -f big/done ]; then
     grep -q '<patch ' srv/big/files.xml || { echo "bench: no patch for the 1 GiB file" >&2; exit 1; }
     touch big/done
 fi
+read -r pid base_big < <(serve big); pids+=("$pid")
+for _ in $(seq 100); do
+    curl -sf -o /dev/null "${base_big}files.xml" && break
+    sleep 0.1
+done
 rm -rf inst-big && mkdir inst-big && cp big/v1/huge.bin inst-big/
-(cd inst-big && exec "$drv" run "$base/big/") >/dev/null &
+(cd inst-big && exec "$drv" run "$base_big") >/dev/null &
 run=$!
 peak=0 hwm=0
 while [ -r "/proc/$run/status" ]; do

@@ -31,16 +31,19 @@ std::string Noise(size_t size, unsigned seed)
     return s;
 }
 
-// Version 1 of the game, and version 2 made from it the way a game's update changes it.
-std::map<std::string, std::string> Version(int v)
+// Version 1 of the game, and version 2 made from it the way a game's update changes it; with big,
+// a pack whose patch is above the big-file threshold.
+std::map<std::string, std::string> GameVersion(int v, bool big)
 {
-    std::map<std::string, std::string> files = {{"data/big.pak", Noise(34 << 20, 1)},
-                                                {"data/level.map", Noise(400000, 2)},
+    std::map<std::string, std::string> files = {{"data/level.map", Noise(400000, 2)},
                                                 {"readme.txt", "version " + std::to_string(v) + "\n"},
                                                 {"same.bin", Noise(3000, 3)}};
+    if (big)
+        files["data/big.pak"] = Noise(34 << 20, 1);
     if (v == 2) {
         // 9.5 MiB of new bytes: a patch above the big-file threshold, still under half the object.
-        files["data/big.pak"].replace(5 << 20, 9961472, Noise(9961472, 4));
+        if (big)
+            files["data/big.pak"].replace(5 << 20, 9961472, Noise(9961472, 4));
         files["data/level.map"].replace(100000, 4096, Noise(4096, 5));
         files["data/level.map"].insert(300000, "a few bytes that shift the rest");
         files["new.txt"] = "new in version 2\n";
@@ -52,6 +55,9 @@ class UpdateByPatches : public ServedInstall
 {
 protected:
     TempTree game;
+    bool big = false;
+
+    std::map<std::string, std::string> Version(int v) { return GameVersion(v, big); }
 
     void Publish(int v)
     {
@@ -111,7 +117,13 @@ protected:
     }
 };
 
-TEST_F(UpdateByPatches, FetchesBigPatchesSinglySmallOnesInABatchAndTheRestAsObjects)
+class UpdateByBigPatches : public UpdateByPatches
+{
+protected:
+    UpdateByBigPatches() { big = true; }
+};
+
+TEST_F(UpdateByBigPatches, FetchesBigPatchesSinglySmallOnesInABatchAndTheRestAsObjects)
 {
     ASSERT_EQ(Entry("data\\big.pak").patches.size(), 1u);
     ASSERT_EQ(Entry("data\\level.map").patches.size(), 1u);
