@@ -6,7 +6,7 @@
 //
 // Request: POST with the form field "files": the bzip2-compressed list of object names joined by
 // "*". A name is a path relative to this folder, with "\" or "/" between folders, ending in ".bz2"
-// or ".zst"; one list may name both.
+// or ".zst" (an object) or ".patch" (a patch from an earlier content); one list may name all three.
 //
 // Reply (application/octet-stream): the named objects back to back, in list order, streamed from
 // disk. At the first name that is not here: the objects before it, then exactly "Missing " and
@@ -22,7 +22,8 @@ declare(strict_types=1);
 // request it sends passes these, and a small request cannot make us send much more than it asks.
 const kMaxNames = 65536;                     // names in one request
 const kMaxListBytes = 8 << 20;               // the list once inflated
-const kMaxNameBytes = 4100;                  // one name (the launcher cuts paths at 4,095 bytes, plus ".bz2")
+const kMaxNameBytes = 4140;                  // one name (the launcher cuts paths at 4,095 bytes, plus ".bz2",
+                                             // or "." and 32 hex digits and ".patch")
 const kMaxReplyBytes = 18874368 + 9437184;   // the objects of one reply together
 const kMaxSeconds = 300;                     // a reader slower than this is cut off
 const kChunk = 65536;                        // bytes read and sent at a time
@@ -89,8 +90,8 @@ function Resolve(string $base, string $name)
     foreach (explode('/', $relative) as $part)
         if ($part === '' || $part === '.' || $part === '..')
             Refuse($name, 'has an empty, "." or ".." folder');
-    if (substr($relative, -4) !== '.bz2' && substr($relative, -4) !== '.zst')
-        Refuse($name, 'is not a .bz2 or .zst object');
+    if (substr($relative, -4) !== '.bz2' && substr($relative, -4) !== '.zst' && substr($relative, -6) !== '.patch')
+        Refuse($name, 'is not a .bz2 or .zst object or a .patch');
     $real = realpath($base . '/' . $relative);
     if ($real === false)
         return null;

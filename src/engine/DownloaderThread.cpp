@@ -6,6 +6,7 @@
 #include "Manifest.h"
 #include "ManifestFetch.h"
 #include "ManifestTrust.h"
+#include "PatchFetch.h"
 #include "SelfReplace.h"
 #include "SpaceCheck.h"
 #include "StateFile.h"
@@ -123,7 +124,9 @@ void TDownloaderThread::Execute()
             return;
         }
 
-        if (!DownloadFiles(report, receiver, *request, {params.address, params.gamePath, toFetch}, list))
+        // Patches first: a file whose patch fails is still in the list, for its whole object.
+        const PatchSummary patched = FetchPatches(report, *request, params.address, list, toFetch);
+        if (!DownloadFiles(report, receiver, *request, {params.address, params.gamePath, patched.objectsLeft}, list))
             platform::ExitProcess(0);
         // A file whose digest did not match was not put in place; keeping the saved timestamp
         // makes the next quick run look at it again.

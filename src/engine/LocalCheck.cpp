@@ -70,8 +70,13 @@ void TCheckerThread::Check()
         }
         if (entry.critical || quick == 0) {
             Md5Value digest{};
-            if (HashLocalFile(entry.path, md5, digest) && digest == entry.hash)
+            const bool hashed = HashLocalFile(entry.path, md5, digest);
+            if (hashed && digest == entry.hash) {
                 entry.size = 0;
+            } else if (hashed) {
+                entry.localHash = digest;
+                entry.localHashed = true;
+            }
             continue;
         }
         if (quick == 1 && entry.timestamp <= savedTimestamp)

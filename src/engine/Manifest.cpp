@@ -142,6 +142,21 @@ bool AcceptsName(const std::u16string& path)
     return false;
 }
 
+void ReadPatches(const pugi::xml_node& node, File& entry)
+{
+    for (pugi::xml_node patch = node.child("patch"); patch && entry.patches.size() < kMaxPatches;
+         patch = patch.next_sibling("patch")) {
+        PatchRef ref;
+        const std::string_view size = patch.attribute("size").value();
+        if (!ReadHashText(patch.attribute("from").value(), ref.from) || size.empty() || size.size() > 18 ||
+            size.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        ref.size = std::stoll(std::string(size));
+        if (ref.size > 0 && ref.size <= entry.size)
+            entry.patches.push_back(ref);
+    }
+}
+
 } // namespace
 
 bool IsSafeRelativePath(std::u16string_view path)
@@ -227,6 +242,7 @@ bool ParseManifest(std::string_view body, FileSet& files, File& selfEntry, std::
                     u"The update list asks for the codec \"" + name + u"\" for " + entry.path +
                     u", which this launcher cannot decode. No file was changed: a newer launcher is needed.";
         }
+        ReadPatches(node, entry);
         if (!IsSafeRelativePath(entry.path)) {
             files.clear();
             Reject(u"Invalid path: " + entry.path);

@@ -45,14 +45,20 @@ File::File(bool critical, bool once, std::u16string path, std::string_view hashT
     ReadHashPairs(hash, hashText);
 }
 
-void ParseHash(File& file, std::string_view text)
+bool ReadHashText(std::string_view text, std::array<uint8_t, 16>& hash)
 {
     bool valid = text.size() == 32;
     for (char c : text)
         valid = valid && HexValue(c) >= 0;
-    if (!valid)
+    if (valid)
+        ReadHashPairs(hash, text);
+    return valid;
+}
+
+void ParseHash(File& file, std::string_view text)
+{
+    if (!ReadHashText(text, file.hash))
         throw platform::Exception("Invalid hash: " + std::string(text));
-    ReadHashPairs(file.hash, text);
 }
 
 bool FilePathLess::operator()(const File& a, const File& b) const

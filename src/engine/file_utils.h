@@ -9,6 +9,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A patch the list offers for a file: one zstd frame that makes its content from the content whose
+// MD5 is from (the manifest's <patch from="" size=""/>), beside the object (ObjectAddress.h).
+struct PatchRef
+{
+    std::array<uint8_t, 16> from{};
+    int64_t size = 0; // of the patch, bytes
+};
 
 struct File
 {
@@ -20,6 +29,10 @@ struct File
     double timestamp = 0;
     int64_t length = -1; // the plain length where the list gives it, else -1
     Codec codec = Codec::Bzip2;
+    std::vector<PatchRef> patches;
+    // The MD5 of the file on disk where the local check took it and it differed; for the patches.
+    std::array<uint8_t, 16> localHash{};
+    bool localHashed = false;
 
     File() = default;
     // Reads hash from the first 32 characters of hashText (pairs of hex digits, either case).
@@ -29,6 +42,8 @@ struct File
 // Strict hash reader for the self entry: exactly 32 hex digits, else platform::Exception
 // "Invalid hash: " + text.
 void ParseHash(File& file, std::string_view text);
+// Exactly 32 hex digits, either case, into hash; false (hash untouched) for anything else.
+bool ReadHashText(std::string_view text, std::array<uint8_t, 16>& hash);
 
 // Case-blind order of paths under the invariant locale (platform/Collation.h); paths that it
 // takes as equal (case, canonically equivalent accents, ignorable characters) are one key.

@@ -101,11 +101,13 @@ private:
     static constexpr intptr_t kClosed = -1;
     intptr_t native = kClosed;
     friend class StagedFile;
+    friend class FileMapping;
 };
 
 // A file written under a temporary name beside its target, which it replaces only on Commit: a
 // failed or abandoned write leaves the target as it was and no temporary file. Replacing by
 // rename keeps the content of the target's other names (hard links). Below the installation folder.
+// The temporary file is open for reading too, so that it may be mapped (FileMapping.h).
 class StagedFile
 {
 public:
@@ -131,6 +133,7 @@ private:
     FileHandle file;
     FileHandle folder; // the target's folder, as opened without links
     std::string tempName, targetName;
+    friend class FileMapping;
 };
 
 } // namespace platform

@@ -204,6 +204,48 @@ TEST_F(SignedManifest, CorrectlySignedRunsAndKeepsItsSerial)
     }
 }
 
+TEST_F(SignedManifest, ASignedListWithPatchesUpdatesByThem)
+{
+    HoldKey(publisher.publicKey);
+    const fs::path keyFile = box.Path() / "publisher.key";
+    WriteFile(keyFile, SecretKeyText(publisher.secretKey));
+    std::string pak;
+    for (uint32_t seed = 1; pak.size() < 200000; seed = seed * 1664525u + 1013904223u)
+        pak += static_cast<char>(seed >> 24);
+    const auto publish = [&] {
+        game.Write("data/world.pak", pak);
+        packforge::PublishOptions options;
+        options.gameDir = game.Path();
+        options.outDir = served.Path();
+        options.sign = keyFile;
+        std::ostringstream out, err;
+        ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+    };
+    publish();
+    {
+        EngineRig rig(platform::FromUtf8(server->BaseUrl()), true);
+        ASSERT_TRUE(rig.RunAndWait());
+        EXPECT_TRUE(rig.messages.Messages().empty()) << rig.Texts()[0];
+    }
+    pak.replace(50000, 3000, std::string(3000, 'p'));
+    publish();
+    const std::string list = Manifest();
+    ASSERT_NE(list.find("<patch from=\""), std::string::npos) << list;
+
+    server->ClearRequests();
+    EngineRig rig(platform::FromUtf8(server->BaseUrl()), true);
+    ASSERT_TRUE(rig.RunAndWait());
+    EXPECT_TRUE(rig.messages.Messages().empty()) << rig.Texts()[0];
+    EXPECT_TRUE(box.Read("inst/data/world.pak") == pak);
+    EXPECT_EQ(ReadFile(inst / "serial.dat"), std::to_string(Serial()) + "\n");
+    const std::vector<std::string> asked = RequestedPaths();
+    ASSERT_EQ(asked.size(), 3u) << "files.xml, its signature and one batch";
+    EXPECT_EQ(asked[2], "POST /download.php");
+    ASSERT_TRUE(server->Requests()[2].files);
+    ASSERT_EQ(server->Requests()[2].files->size(), 1u);
+    EXPECT_TRUE(server->Requests()[2].files->front().ends_with(".patch"));
+}
+
 TEST_F(SignedManifest, AKeyedLauncherWithTheGameInAFolderInstallsAFreshFolder)
 {
     HoldKey(publisher.publicKey);

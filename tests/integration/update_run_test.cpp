@@ -233,7 +233,8 @@ TEST_F(UpdateRun, FollowsWhatThePublishersToolPublishes)
     EXPECT_GT(first, 0);
     EXPECT_EQ(StateValue(inst / "data.dat"), first);
 
-    // A new version of one file: only it is newer, so the quick run at the next start fetches only it.
+    // A new version of one file: only it is newer, so the quick run at the next start fetches only it,
+    // by the patch from the version it has.
     game.Write("game.exe", "the game, version 2");
     ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
     server->ClearRequests();
@@ -241,7 +242,7 @@ TEST_F(UpdateRun, FollowsWhatThePublishersToolPublishes)
     ASSERT_TRUE(rig.RunAndWait());
     EXPECT_EQ(box.Read("inst/game.exe"), "the game, version 2");
     ASSERT_EQ(Posts().size(), 1u);
-    EXPECT_EQ(Posts()[0].files, std::vector<std::string>{"game.exe.bz2"});
+    EXPECT_EQ(Posts()[0].files, std::vector<std::string>{"game.exe." + Md5Hex("the game, version 1") + ".patch"});
     EXPECT_GT(rig.savedTimestamp, first);
     EXPECT_EQ(StateValue(inst / "data.dat"), rig.savedTimestamp);
 }

@@ -336,6 +336,48 @@ TEST(ManifestReader, ReadsThePlainLengthWhereItIsGiven)
     EXPECT_EQ(std::next(p.files.begin())->length, -1);
 }
 
+TEST(ManifestReader, ReadsAnEntrysPatchesAndPassesOverTheOnesItCannotUse)
+{
+    std::string patches;
+    const std::pair<std::string, std::string> children[] = {
+        {kHashB, "40"},                              // kept, upper-case hex
+        {kHashA, "100"},                             // kept: as large as the object
+        {std::string(kHashA) + "0", "5"},            // not 32 digits
+        {kHashA, "101"},                             // larger than the object
+        {kHashA, "0"},                               // empty
+        {kHashA, "-3"},                              // not a size
+        {kHashA, "12x"},                             // not a number
+        {"", "5"},                                   // no base
+        {kHashA, "9999999999999999999999999999999"}, // beyond any size
+    };
+    for (const auto& [from, size] : children)
+        patches += "<patch from=\"" + from + "\" size=\"" + size + "\"/>";
+    Parsed p = Parse("<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" size=\"100\">" + patches +
+                     "</file><file path=\"b\" hash=\"" + kHashA + "\" size=\"9\"/></r>");
+    ASSERT_TRUE(p.accepted);
+    EXPECT_TRUE(p.messages.empty());
+    ASSERT_EQ(p.files.size(), 2u);
+    const File& a = *p.files.begin();
+    ASSERT_EQ(a.patches.size(), 2u);
+    EXPECT_EQ(a.patches[0].from[0], 0xFE);
+    EXPECT_EQ(a.patches[0].from[15], 0x10);
+    EXPECT_EQ(a.patches[0].size, 40);
+    EXPECT_EQ(a.patches[1].from[0], 0x01);
+    EXPECT_EQ(a.patches[1].size, 100);
+    EXPECT_TRUE(std::next(p.files.begin())->patches.empty());
+}
+
+TEST(ManifestReader, KeepsNoMorePatchesPerEntryThanItsBound)
+{
+    std::string body = "<r><file path=\"a\" hash=\"" + std::string(kHashA) + "\" size=\"100\">";
+    for (size_t i = 0; i < 10000; ++i)
+        body += "<patch from=\"" + std::string(kHashA) + "\" size=\"1\"/>";
+    Parsed p = Parse(body + "</file></r>");
+    ASSERT_TRUE(p.accepted);
+    ASSERT_EQ(p.files.size(), 1u);
+    EXPECT_EQ(p.files.begin()->patches.size(), kMaxPatches);
+}
+
 TEST(ManifestReader, TakesNamesAsOneUnderTheInvariantLocaleWhateverTheUsersLanguage)
 {
 #ifndef _WIN32

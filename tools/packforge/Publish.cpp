@@ -2,8 +2,10 @@
 
 #include "Command.h"
 #include "DownloadScript.h"
+#include "PublishHistory.h"
 #include "PublishManifest.h"
 #include "PublishObject.h"
+#include "PublishPatch.h"
 #include "PublishProgress.h"
 #include "PublishSign.h"
 #include "PublishTree.h"
@@ -43,6 +45,8 @@ constexpr const char* kTempSuffix = ".tmp";
 // A changed file must be newer than everything the launcher may have recorded, even when the clock
 // has not moved on (or went back) since the previous run.
 constexpr double kMinimumStep = 0.001;
+// Every version kept costs the objects of the contents it alone holds.
+constexpr int kMaxPatchVersions = 16;
 
 struct Item
 {
@@ -59,6 +63,18 @@ struct Item
     int64_t objectSize = 0;
     double timestamp = 0;
     fs::path temp{};
+    std::vector<ManifestPatch> patches{};
+};
+
+// A patch this run makes, or keeps from the previous one.
+struct PatchWork
+{
+    size_t item = 0;
+    std::string from{}; // MD5 of the earlier content
+    fs::path temp{};
+    bool reuse = false;
+    PatchOutcome outcome = PatchOutcome::NotWorth;
+    uint64_t size = 0;
 };
 
 class Errors
@@ -166,27 +182,37 @@ void RemoveLeftovers(const fs::path& outDir)
 }
 
 // Objects that the previous manifest listed and this one does not, then the folders they leave empty.
+// Patches go the same way.
 size_t RemoveStaleObjects(const fs::path& outDir, const PreviousManifest& previous, const std::vector<Item>& items)
 {
-    std::set<std::pair<std::string, bool>> current; // path, zstd
-    for (const auto& item : items)
-        current.emplace(item.path, item.zstd);
-    std::vector<std::pair<std::string, bool>> stale;
-    for (const auto& [path, entry] : previous.files)
-        stale.emplace_back(path, entry.zstd);
-    if (previous.self)
-        stale.emplace_back(previous.self->path, false);
-    size_t removed = 0;
-    for (auto [path, zstd] : stale) {
+    std::set<std::string> current; // the served names
+    for (const auto& item : items) {
+        current.insert(item.path + (item.zstd ? ".zst" : ".bz2"));
+        for (const auto& patch : item.patches)
+            current.insert(PatchName(item.path, patch.from));
+    }
+    std::vector<std::pair<std::string, std::string>> stale; // path, name
+    for (const auto& [listed, entry] : previous.files) {
+        std::string path = listed;
         std::replace(path.begin(), path.end(), '\\', '/');
-        if (current.count({path, zstd}) || !UnpublishableReason(path).empty() || path.starts_with("/"))
+        stale.emplace_back(path, path + (entry.zstd ? ".zst" : ".bz2"));
+        for (const auto& patch : entry.patches)
+            if (patch.from.size() == 32 && patch.from.find_first_not_of("0123456789abcdef") == std::string::npos)
+                stale.emplace_back(path, PatchName(path, patch.from));
+    }
+    if (previous.self)
+        stale.emplace_back(previous.self->path, previous.self->path + ".bz2");
+    size_t removed = 0;
+    for (auto [path, name] : stale) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (current.count(name) || !UnpublishableReason(path).empty() || path.starts_with("/"))
             continue;
         bool unsafe = false;
         for (const auto& part : Utf8Path(path))
             unsafe = unsafe || part == ".." || part == ".";
         if (unsafe)
             continue;
-        fs::path object = ObjectPath(outDir, path, zstd);
+        fs::path object = outDir / Utf8Path(name);
         std::error_code ec;
         if (!fs::is_regular_file(fs::symlink_status(object, ec)) || !fs::remove(object, ec))
             continue;
@@ -230,7 +256,7 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
             value = arg.substr(equals + 1);
             arg = arg.substr(0, equals);
         } else if (arg == "--self" || arg == "--critical" || arg == "--once" || arg == "--jobs" || arg == "--sign" ||
-                   arg == "--codec" || arg == "--level") {
+                   arg == "--codec" || arg == "--level" || arg == "--patch-versions") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -273,6 +299,20 @@ bool ParseArguments(const std::vector<std::string>& args, PublishOptions& option
                     "--level needs a number from 1 to " + std::to_string(kZstdHighestLevel) + ", not \"" + value + "\"";
                 return false;
             }
+        } else if (arg == "--patch-versions") {
+            size_t used = 0;
+            int count = -1;
+            try {
+                count = std::stoi(value, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != value.size() || count < 0 || count > kMaxPatchVersions) {
+                error = "--patch-versions needs a number from 0 to " + std::to_string(kMaxPatchVersions) + ", not \"" +
+                        value + "\"";
+                return false;
+            }
+            options.patchVersions = static_cast<unsigned>(count);
         } else if (arg == "--jobs") {
             try {
                 size_t used = 0;
@@ -327,12 +367,18 @@ public:
                 return errors.Report(err);
         }
         RemoveLeftovers(outDir);
+        history = PublishHistory(outDir);
         if (key && !ChooseSerial())
             return errors.Report(err);
         previous = ReadPreviousManifest(outDir / kManifestName);
         if (previous.present && !previous.error.empty())
             Note("the previous files.xml cannot be read (" + previous.error + "); every file gets a new timestamp");
-        if (!Hash() || !Compress())
+        std::string error;
+        if (options.patchVersions > 0 && !history.Record(previous, ReadWhole(outDir / kManifestName), error)) {
+            errors.Add(error);
+            return errors.Report(err);
+        }
+        if (!Hash() || !Compress() || !MakePatches())
             return errors.Report(err);
         return Finish() ? 0 : errors.Report(err);
     }
@@ -444,6 +490,11 @@ private:
                     errors.Add("\"" + first + "\" and \"" + file.path +
                                "\" are one name to the launcher (letter case, accents written two ways, or characters "
                                "it ignores); it would keep one of them");
+                continue;
+            }
+            if (file.path == kHistoryFolder || file.path.starts_with(std::string(kHistoryFolder) + "/")) {
+                errors.Add("\"" + file.path + "\" lies below " + kHistoryFolder +
+                           ", where packforge keeps what later publications need for their patches");
                 continue;
             }
             Item item{.path = file.path, .source = file.source, .size = file.size, .zstd = options.zstd};
@@ -588,6 +639,116 @@ private:
         return true;
     }
 
+    // Per file, a patch from each content it had in the last patchVersions publications.
+    bool MakePatches()
+    {
+        versions = history.Versions(options.patchVersions);
+        std::vector<PatchWork> work;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            if (item.self)
+                continue;
+            const std::string path = ManifestPath(item.path);
+            std::set<std::string> seen{item.hash};
+            for (const auto& version : versions) {
+                const auto found = version.files.find(path);
+                if (found == version.files.end() || !seen.insert(found->second.hash).second)
+                    continue;
+                PatchWork patch{.item = i, .from = found->second.hash};
+                // The same two contents as last time: the patch served is the one this run would make.
+                const auto before = previous.files.find(path);
+                std::error_code ec;
+                if (before != previous.files.end() && before->second.hash == item.hash && item.reuse)
+                    for (const auto& kept : before->second.patches)
+                        if (kept.from == patch.from &&
+                            static_cast<int64_t>(
+                                fs::file_size(outDir / Utf8Path(PatchName(item.path, kept.from)), ec)) == kept.size &&
+                            !ec) {
+                            patch.reuse = true;
+                            patch.outcome = PatchOutcome::Made;
+                            patch.size = static_cast<uint64_t>(kept.size);
+                        }
+                work.push_back(std::move(patch));
+            }
+        }
+        std::vector<size_t> make;
+        uint64_t total = 0;
+        for (size_t k = 0; k < work.size(); ++k)
+            if (!work[k].reuse) {
+                make.push_back(k);
+                total += items[work[k].item].size;
+            }
+        if (!make.empty())
+            progress.Begin("Patching   ", total, make.size());
+        ParallelFor(make.size(), jobs, [&](size_t m) {
+            PatchWork& patch = work[make[m]];
+            const Item& item = items[patch.item];
+            const fs::path target = outDir / Utf8Path(PatchName(item.path, patch.from));
+            const std::string tag = std::to_string(make[m]) + kTempSuffix;
+            patch.temp = target.parent_path() / (kTempPrefix + ("p" + tag));
+            const fs::path plain = history.Folder() / (kTempPrefix + ("o" + tag));
+            fs::path object;
+            bool zstd = false;
+            std::string error;
+            // A content whose object was not kept gets no patch: its players fetch the whole object.
+            if (item.size <= kPatchMaxBytes && history.Object(patch.from, object, zstd)) {
+                try {
+                    if (!DecodeObject(object, zstd, plain, error))
+                        patch.outcome = PatchOutcome::Failed;
+                    else
+                        patch.outcome = MakePatch(plain, item.source, patch.temp,
+                                                  static_cast<uint64_t>(item.objectSize) / 2, patch.size, error);
+                } catch (const std::exception& e) {
+                    patch.outcome = PatchOutcome::Failed;
+                    error = e.what();
+                }
+                if (patch.outcome == PatchOutcome::Failed)
+                    errors.Add("cannot make the patch of \"" + item.path + "\" from " + patch.from + ": " + error);
+            }
+            std::error_code ec;
+            fs::remove(plain, ec);
+            progress.Add(item.size);
+            progress.FileDone();
+        });
+        if (!make.empty())
+            progress.End();
+        for (auto& patch : work)
+            if (patch.outcome == PatchOutcome::Made)
+                items[patch.item].patches.push_back({patch.from, static_cast<int64_t>(patch.size)});
+        patchWork = std::move(work);
+        if (errors.Any()) {
+            std::error_code ec;
+            for (const auto& patch : patchWork)
+                if (!patch.reuse && !patch.temp.empty())
+                    fs::remove(patch.temp, ec);
+            return false;
+        }
+        return true;
+    }
+
+    // What an update from each earlier version downloads: the objects (or patches) of the files
+    // whose content differs, and files.xml.
+    void PrintUpdateSizes(size_t manifestBytes)
+    {
+        for (size_t v = 0; v < versions.size(); ++v) {
+            uint64_t with = manifestBytes, without = manifestBytes;
+            for (const auto& item : items) {
+                const auto found = versions[v].files.find(ManifestPath(item.path));
+                const std::string from = found == versions[v].files.end() ? std::string() : found->second.hash;
+                if (item.self || from == item.hash)
+                    continue;
+                without += static_cast<uint64_t>(item.objectSize);
+                uint64_t cheapest = static_cast<uint64_t>(item.objectSize);
+                for (const auto& patch : item.patches)
+                    if (patch.from == from)
+                        cheapest = std::min(cheapest, static_cast<uint64_t>(patch.size));
+                with += cheapest;
+            }
+            out << "An update from the publication " << v + 1 << " before this one downloads " << with
+                << " bytes with patches, " << without << " without.\n";
+        }
+    }
+
     bool Finish()
     {
         for (auto& item : items) {
@@ -597,6 +758,13 @@ private:
             fs::rename(item.temp, ObjectPath(outDir, item.path, item.zstd), ec);
             if (ec)
                 errors.Add("cannot put the object of \"" + item.path + "\" in place: " + ec.message());
+        }
+        for (const auto& patch : patchWork) {
+            std::error_code ec;
+            if (patch.outcome == PatchOutcome::Made && !patch.reuse)
+                fs::rename(patch.temp, outDir / Utf8Path(PatchName(items[patch.item].path, patch.from)), ec);
+            if (ec)
+                errors.Add("cannot put a patch of \"" + items[patch.item].path + "\" in place: " + ec.message());
         }
         if (errors.Any())
             return false;
@@ -611,10 +779,9 @@ private:
         std::optional<ManifestEntry> self;
         std::vector<ManifestEntry> files;
         for (const auto& item : items) {
-            ManifestEntry entry{ManifestPath(item.path), item.hash,     item.objectSize,
-                                item.timestamp,          item.critical, item.once};
-            entry.length = static_cast<int64_t>(item.size);
-            entry.zstd = item.zstd;
+            const ManifestEntry entry{
+                ManifestPath(item.path),         item.hash, item.objectSize, item.timestamp, item.critical, item.once,
+                static_cast<int64_t>(item.size), item.zstd, item.patches};
             if (item.self)
                 self = entry;
             else
@@ -650,6 +817,12 @@ private:
         out << "Published " << files.size() << " files" << (self ? " and the launcher" : "") << " to "
             << outDir.string() << ": " << compressed << " compressed, " << items.size() - compressed << " unchanged, "
             << removed << " old objects removed, " << objectBytes << " bytes of objects.\n";
+        PrintUpdateSizes(manifest.size());
+        const HistorySize kept = history.Prune(options.patchVersions);
+        if (kept.versions > 0)
+            out << "Kept for later patches in " << history.Folder().string() << ": " << kept.versions
+                << " earlier versions, " << kept.bytes << " bytes (" << kept.shared
+                << " of them shared with served objects).\n";
         return true;
     }
 
@@ -667,6 +840,9 @@ private:
     size_t compressed = 0;
     std::optional<SecretKey> key;
     std::optional<uint64_t> serial;
+    PublishHistory history{fs::path()};
+    std::vector<EarlierVersion> versions;
+    std::vector<PatchWork> patchWork;
 };
 
 } // namespace
@@ -691,6 +867,17 @@ options:
                       knows no zstd replaces itself first. zstd objects decode many times faster.
   --level N           the zstd level, 1 to 19 (default 19: objects about as small as bzip2's;
                       lower levels compress much faster and make larger objects)
+  --patch-versions K  for every file whose content changed, a patch from each content it had in
+                      the last K publications in OUT_DIR (default 3; 0 makes none and drops what
+                      was kept for them). A patch is one zstd frame with the earlier content as
+                      its reference, named path + "." + that content's MD5 + ".patch" beside the
+                      object and listed in files.xml as <patch from="MD5" size="N"/> in its entry;
+                      it is kept only when smaller than half the whole object. A launcher that
+                      knows no patches fetches whole objects. Files over 2 GiB get no patches.
+                      Patches are made at zstd level 19 up to 32 MiB, 9 up to 256 MiB, 3 above.
+                      The earlier lists and the objects of their contents are kept in
+                      OUT_DIR/.packforge-history (links to the served objects while those are
+                      served): about the compressed size of the files that changed, per version.
   --jobs N            hash and compress on N threads (default: one per processor)
   --force             compress every file again, even when its object is current
   --sign KEY          sign files.xml with the secret key file KEY (from 'packforge keygen'):

@@ -23,6 +23,7 @@ struct PublishOptions
     bool zstd = false;                         // --codec zstd: zstd objects (.zst), but the launcher's own
     int level = 0;                             // of the codec; 0: its default
     bool changeKey = false;                    // --self may hold no key, or another one, than --sign's
+    unsigned patchVersions = 3;                // patches from the last N publications in outDir; 0: none
 };
 
 // The command with its arguments (those after "publish"). The summary goes to out; notes, errors

@@ -41,6 +41,11 @@ std::string ManifestPath(std::string_view path)
     return out;
 }
 
+std::string PatchName(std::string_view path, std::string_view from)
+{
+    return std::string(path) + "." + std::string(from) + ".patch";
+}
+
 PreviousManifest ReadPreviousManifest(const std::filesystem::path& file)
 {
     PreviousManifest previous;
@@ -81,6 +86,8 @@ PreviousManifest ReadPreviousManifest(const std::filesystem::path& file)
         entry.critical = std::string_view(node.name()) == "critical";
         entry.once = !node.attribute("once").empty();
         entry.zstd = std::string_view(node.attribute("codec").as_string()) == "zstd";
+        for (pugi::xml_node patch = node.child("patch"); patch; patch = patch.next_sibling("patch"))
+            entry.patches.push_back({patch.attribute("from").as_string(), patch.attribute("size").as_llong(0)});
         previous.newest = std::max(previous.newest, entry.timestamp);
         previous.files.emplace(entry.path, entry);
     }
@@ -114,6 +121,11 @@ std::string ManifestXml(const std::optional<ManifestEntry>& self, const std::vec
             node.append_attribute("once") = "";
         if (file.zstd)
             node.append_attribute("codec") = "zstd";
+        for (const auto& patch : file.patches) {
+            pugi::xml_node child = node.append_child("patch");
+            child.append_attribute("from") = patch.from.c_str();
+            child.append_attribute("size") = static_cast<long long>(patch.size);
+        }
     }
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);

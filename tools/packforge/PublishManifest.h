@@ -4,7 +4,8 @@
 // ("\" between folders), hash (MD5, lower-case hex), size (of the .bz2 object), timestamp (the
 // 64-bit pattern of a double, seconds since the epoch, 16 hex digits), length (of the plain file:
 // the launcher stops decoding past it; older readers ignore it), once="" where it applies, and
-// codec="zstd" on an entry whose object is a zstd frame (.zst) rather than bzip2.
+// codec="zstd" on an entry whose object is a zstd frame (.zst) rather than bzip2. An entry may hold
+// <patch from="MD5 of an earlier content" size="bytes"/> children: a patch at PatchName().
 // Also reads the previous files.xml to keep the timestamps of unchanged files. Main thread only.
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,12 @@
 
 namespace packforge {
 
+struct ManifestPatch
+{
+    std::string from; // the MD5 of the content it starts from, lower-case hex
+    int64_t size = 0;
+};
+
 struct ManifestEntry
 {
     std::string path; // "\" between folders, UTF-8
@@ -26,6 +33,7 @@ struct ManifestEntry
     bool once = false;
     int64_t length = -1; // of the plain file; -1: not written
     bool zstd = false;   // the object is path + ".zst"
+    std::vector<ManifestPatch> patches;
 };
 
 struct PreviousManifest
@@ -48,5 +56,9 @@ bool ParseTimestampText(std::string_view text, double& timestamp);
 
 // "a/b/c" -> "a\b\c"
 std::string ManifestPath(std::string_view path);
+
+// The patch of the file at path ("/" between folders) from the content with MD5 from, beside its
+// object: path + "." + from + ".patch".
+std::string PatchName(std::string_view path, std::string_view from);
 
 } // namespace packforge

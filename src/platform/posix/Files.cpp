@@ -319,7 +319,7 @@ bool StagedFile::Create(const std::u16string& target, int& error)
     // written through.
     tempName = ToUtf8(TemporaryName(FromUtf8(targetName)));
     ::unlinkat(dir, tempName.c_str(), 0);
-    const int fd = ::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(dir, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = errno;
         tempName.clear();

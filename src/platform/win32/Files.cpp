@@ -327,7 +327,7 @@ bool StagedFile::Create(const std::u16string& target, int& error)
     const std::wstring leaf = full.substr(folderPath.size());
     const std::wstring temp = folderPath + win32::Wide(TemporaryName(win32::FromWide(leaf)));
     ::DeleteFileW(temp.c_str());
-    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = LastError();
