@@ -3,6 +3,7 @@
 // writes nothing; a disk that fills while a file is written says so in plain words and leaves
 // the old file as it was.
 #include "support/EngineRig.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
 #include "support/TestPublisher.h"
@@ -25,22 +26,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kDiskBytes = 1 << 20;
-
-std::string Noise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random());
-    return s;
-}
 
 std::map<std::string, std::string> Snapshot(const fs::path& root)
 {
@@ -115,7 +106,7 @@ public:
 
 TEST_F(SmallDisk, ARunThatDoesNotFitShowsBothFiguresInTheWindowsLanguageAndWritesNothing)
 {
-    std::vector<PublishedFile> game = {{"a.pak", Noise(600000, 1)}, {"data/b.pak", Noise(700000, 2)}};
+    std::vector<PublishedFile> game = {{"a.pak", RandomBytes(600000, 1)}, {"data/b.pak", RandomBytes(700000, 2)}};
     for (PublishedFile& f : game)
         f.length = static_cast<int64_t>(f.content.size());
     Publish(served.Path(), game);
@@ -148,7 +139,7 @@ TEST_F(SmallDisk, ANewLauncherThatDoesNotFitIsNotFetched)
 {
     Install("launcher", "the running launcher");
     const auto before = Snapshot(inst);
-    const std::string newLauncher = Noise(2 * kDiskBytes, 3);
+    const std::string newLauncher = RandomBytes(2 * kDiskBytes, 3);
     served.Write("launcher.bz2", Bzip2(newLauncher));
     File self = EntryFor(u"launcher", newLauncher);
     self.length = static_cast<int64_t>(newLauncher.size());

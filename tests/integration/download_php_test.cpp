@@ -2,6 +2,7 @@
 // "Missing" reply, and the refusals that keep it inside its folder.
 #include "support/Bzip2Util.h"
 #include "support/Http.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
 
@@ -9,23 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Noise(size_t size, uint32_t seed)
-{
-    std::string s(size, '\0');
-    for (auto& c : s) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
-}
 
 std::string Repeat(const std::string& text, size_t count, const std::string& separator = "")
 {
@@ -41,7 +32,7 @@ protected:
     // The published folder is pub/; secret.txt.bz2 lies beside it and must never be served.
     TempTree tree{{
         {"secret.txt.bz2", "SECRET outside the download folder"},
-        {"pub/a.bin.bz2", Bzip2Compress(Noise(200000, 1))},
+        {"pub/a.bin.bz2", Bzip2Compress(RandomBytes(200000, 1))},
         {"pub/dir/sub/b c.bz2", Bzip2Compress("blank in the name")},
         {"pub/donn\xC3\xA9\x65s/\xC3\xA9t\xC3\xA9.txt.bz2", Bzip2Compress("non-ASCII name")},
         {"pub/empty.bz2", Bzip2Compress("")},
@@ -95,9 +86,9 @@ void ExpectPlainRefusal(const HttpResponse& reply, long status, const std::strin
 
 TEST_F(DownloadScript, StreamsTheNamedObjectsBackToBackInListOrder)
 {
-    const std::vector<std::string> names = {"dir\\sub\\b c.bz2", "a.bin.bz2", "empty.bz2",
-                                            "donn\xC3\xA9\x65s\\\xC3\xA9t\xC3\xA9.txt.bz2", "folder.bz2/inside.bz2",
-                                            "inner-link.bz2"};
+    const std::vector<std::string> names = {
+        "dir\\sub\\b c.bz2",     "a.bin.bz2",     "empty.bz2", "donn\xC3\xA9\x65s\\\xC3\xA9t\xC3\xA9.txt.bz2",
+        "folder.bz2/inside.bz2", "inner-link.bz2"};
     std::string expected;
     for (const auto& name : names) {
         std::string onDisk = name;
@@ -233,9 +224,10 @@ TEST_F(DownloadScript, StreamsObjectsLargerThanItsMemoryLimit)
 {
     // The server runs with memory_limit=8M here: holding this object whole would end the script.
     PhpServer small(pub, {"memory_limit=8M"});
-    const std::string big = Noise(9437184, 7);
+    const std::string big = RandomBytes(9437184, 7);
     tree.Write("pub/big.bin.bz2", big);
-    auto reply = HttpPost(small.BaseUrl() + "download.php", BatchRequestBodyFromText("empty.bz2*big.bin.bz2*a.bin.bz2"));
+    auto reply =
+        HttpPost(small.BaseUrl() + "download.php", BatchRequestBodyFromText("empty.bz2*big.bin.bz2*a.bin.bz2"));
     ASSERT_EQ(reply.curlCode, CURLE_OK) << reply.error;
     EXPECT_TRUE(reply.body == Object("empty.bz2") + big + Object("a.bin.bz2")) << reply.body.size() << " bytes";
 }
@@ -245,7 +237,7 @@ TEST_F(DownloadScript, StreamsObjectsLargerThanItsMemoryLimit)
 // bytes and one object of at most 9,437,184 bytes over it).
 TEST_F(DownloadScript, RefusesAnAmplifyingRequest)
 {
-    const std::string chunk = Noise(9437184, 3);
+    const std::string chunk = RandomBytes(9437184, 3);
     for (int i = 0; i < 3; ++i)
         tree.Write("pub/big" + std::to_string(i) + ".bz2", chunk);
     tree.Write("pub/one.bz2", "1");

@@ -6,8 +6,8 @@
 // or the published one, never a part, and no temporary file stays. The faulted run goes in a
 // child process: a failed download ends the process.
 #include "support/EngineRig.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
-#include "support/EngineRig.h"
 #include "support/TempTree.h"
 #include "support/TestPublisher.h"
 
@@ -29,7 +29,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -50,25 +49,6 @@ const std::string kCaseHint = "\nPath is case-sensitive - try to correct it.";
 const std::string kUnable = "Unable to download...";
 const std::string kUserFile = "saves/slot1.sav"; // the player's own file, in no manifest
 
-std::string Noise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random() % 5 == 0 ? random() : 'a' + random() % 4);
-    return s;
-}
-
-// Bytes that bzip2 cannot shrink: its object is as large as the file.
-std::string RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random());
-    return s;
-}
-
 std::string OldContent(const std::string& path)
 {
     return "the old " + path + "\n";
@@ -78,10 +58,10 @@ std::string OldContent(const std::string& path)
 std::vector<PublishedFile> Game()
 {
     std::vector<PublishedFile> files = {
-        {"big.pak", Noise(100000, 4), 300},
+        {"big.pak", TextNoise(100000, 4), 300},
         {"a.txt", "alpha\n", 100},
         {"c.txt", "gamma\n", 110},
-        {"data/b.bin", Noise(200000, 3), 200},
+        {"data/b.bin", TextNoise(200000, 3), 200},
     };
     files[0].size = kBig;
     return files;

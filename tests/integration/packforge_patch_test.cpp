@@ -5,6 +5,7 @@
 #include "PublishHistory.h"
 #include "PublishManifest.h"
 #include "support/Http.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
 
@@ -19,16 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Noise(size_t size, uint32_t seed)
-{
-    std::string s(size, '\0');
-    for (auto& c : s) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
-}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -62,12 +53,12 @@ protected:
     // bytes throughout (no patch pays); same.dat never changed.
     std::string Version(int v, const std::vector<std::string>& options = {})
     {
-        std::string big = Noise(300000, 7);
+        std::string big = RandomBytes(300000, 7);
         for (int i = 1; i <= v; ++i)
-            big.replace(static_cast<size_t>(i) * 50000, 4096, Noise(4096, 100 + i));
+            big.replace(static_cast<size_t>(i) * 50000, 4096, RandomBytes(4096, 100 + i));
         game.Write("data/big.bin", big);
-        game.Write("other.bin", Noise(2000, 200 + static_cast<uint32_t>(v)));
-        game.Write("same.dat", Noise(5000, 3));
+        game.Write("other.bin", RandomBytes(2000, 200 + static_cast<uint32_t>(v)));
+        game.Write("same.dat", RandomBytes(5000, 3));
         std::vector<std::string> args{game.Path().string(), out.string(), "--jobs", "2"};
         args.insert(args.end(), options.begin(), options.end());
         std::ostringstream o, e;

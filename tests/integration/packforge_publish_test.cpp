@@ -5,6 +5,7 @@
 #include "platform/Digest.h"
 #include "support/Bzip2Util.h"
 #include "support/Http.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
 
@@ -34,16 +35,6 @@ std::string Md5Hex(const std::string& data)
     for (unsigned i = 0; i < digest.size(); ++i)
         text += std::string{hex[digest[i] >> 4], hex[digest[i] & 15]};
     return text;
-}
-
-std::string Noise(size_t size, uint32_t seed)
-{
-    std::string s(size, '\0');
-    for (auto& c : s) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
 }
 
 std::string ReadFile(const fs::path& path)
@@ -121,8 +112,8 @@ protected:
     // path in the game folder -> content
     const std::map<std::string, std::string> content = {
         {"readme.txt", "Read me first.\n"},
-        {"bin/game.bin", Noise(700000, 1)},
-        {"data/Ünïcödé name.dat", Noise(5000, 2)},
+        {"bin/game.bin", RandomBytes(700000, 1)},
+        {"data/Ünïcödé name.dat", RandomBytes(5000, 2)},
         {"data/sub dir/deep/empty.bin", ""},
         {"config/settings.ini", "[video]\nwidth=800\n"},
     };

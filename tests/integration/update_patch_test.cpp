@@ -2,6 +2,7 @@
 // content on disk gets the patch instead of its object, and any patch that fails brings the
 // whole object in the same run, with no box.
 #include "support/EngineRig.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
 #include "support/ServedInstall.h"
 #include "support/TempTree.h"
@@ -15,36 +16,26 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Noise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random());
-    return s;
-}
-
 // Version 1 of the game, and version 2 made from it the way a game's update changes it; with big,
 // a pack whose patch is above the big-file threshold.
 std::map<std::string, std::string> GameVersion(int v, bool big)
 {
-    std::map<std::string, std::string> files = {{"data/level.map", Noise(400000, 2)},
+    std::map<std::string, std::string> files = {{"data/level.map", RandomBytes(400000, 2)},
                                                 {"readme.txt", "version " + std::to_string(v) + "\n"},
-                                                {"same.bin", Noise(3000, 3)}};
+                                                {"same.bin", RandomBytes(3000, 3)}};
     if (big)
-        files["data/big.pak"] = Noise(34 << 20, 1);
+        files["data/big.pak"] = RandomBytes(34 << 20, 1);
     if (v == 2) {
         // 9.5 MiB of new bytes: a patch above the big-file threshold, still under half the object.
         if (big)
-            files["data/big.pak"].replace(5 << 20, 9961472, Noise(9961472, 4));
-        files["data/level.map"].replace(100000, 4096, Noise(4096, 5));
+            files["data/big.pak"].replace(5 << 20, 9961472, RandomBytes(9961472, 4));
+        files["data/level.map"].replace(100000, 4096, RandomBytes(4096, 5));
         files["data/level.map"].insert(300000, "a few bytes that shift the rest");
         files["new.txt"] = "new in version 2\n";
     }

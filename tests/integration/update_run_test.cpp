@@ -2,6 +2,7 @@
 // to the last file, with the server told to misbehave where a case needs it.
 #include "support/Bzip2Util.h"
 #include "support/EngineRig.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
 #include "support/ServedInstall.h"
 #include "support/TempTree.h"
@@ -37,15 +38,6 @@ namespace {
 
 constexpr int64_t kBig = 10 << 20; // a claimed size above the big-file threshold
 
-std::string Noise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random() % 5 == 0 ? random() : 'a' + random() % 4);
-    return s;
-}
-
 // A name with the XML-special characters a file name may hold: "<" and ">" are refused in every
 // list, since a Windows player's launcher could not write them.
 const char* const kXmlSpecialName = "a&b (c)'.txt";
@@ -56,12 +48,12 @@ std::vector<PublishedFile> Game()
 {
     std::vector<PublishedFile> files = {
         {"readme.txt", "Welcome to the game.\n", 100},
-        {"data/ü blank é.bin", Noise(300000, 1), 200},
+        {"data/ü blank é.bin", TextNoise(300000, 1), 200},
         {"data/sub/settings.cfg", "difficulty=normal\n", 150, true},
         {"user.ini", "name=player\n", 120, false, true},
         {"empty.dat", "", 110},
         {kXmlSpecialName, "special\n", 130},
-        {"maps/big map.pak", Noise(200000, 2), 180},
+        {"maps/big map.pak", TextNoise(200000, 2), 180},
     };
     files.back().size = kBig;
     return files;
@@ -212,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, UpdateRunFrom,
 TEST_F(UpdateRun, FollowsWhatThePublishersToolPublishes)
 {
     TempTree game(std::map<std::string, std::string>{{"game.exe", "the game, version 1"},
-                                                     {"data/level one.map", Noise(120000, 7)},
-                                                     {"data/ünïcödé/textures.pak", Noise(90000, 8)},
+                                                     {"data/level one.map", TextNoise(120000, 7)},
+                                                     {"data/ünïcödé/textures.pak", TextNoise(90000, 8)},
                                                      {"config/defaults.cfg", "volume=7\n"},
                                                      {"empty.txt", ""}});
     packforge::PublishOptions options;
@@ -312,7 +304,7 @@ TEST_F(UpdateRun, SendsBatchesOfJustOverTheLimitAndBigFilesAlone)
             // Names differ between cases: the folders are shared.
             char name[64];
             std::snprintf(name, sizeof name, "%s %02d.bin", c.name, i);
-            files.push_back({name, Noise(1000, static_cast<unsigned>(i)), 1.0});
+            files.push_back({name, TextNoise(1000, static_cast<unsigned>(i)), 1.0});
             files.back().size = c.claimedSize;
         }
         Publish(served.Path(), files);
@@ -530,12 +522,12 @@ TEST_P(UpdateRunFault, ShowsItsMessageAndWritesNothingOutside)
 
 std::vector<PublishedFile> SmallThree()
 {
-    return {{"a.txt", "a"}, {"b.bin", Noise(200000, 3)}, {"c.txt", "c"}};
+    return {{"a.txt", "a"}, {"b.bin", TextNoise(200000, 3)}, {"c.txt", "c"}};
 }
 
 std::vector<PublishedFile> OneBig()
 {
-    std::vector<PublishedFile> files = {{"big.pak", Noise(300000, 4)}};
+    std::vector<PublishedFile> files = {{"big.pak", TextNoise(300000, 4)}};
     files[0].size = kBig;
     return files;
 }
@@ -672,7 +664,7 @@ TEST_F(UpdateRun, InstallsAZstdPublicationAloneAndInBatchesThatMixCodecs)
 {
     const std::map<std::string, std::string> content = {
         {"big.pak", Incompressible(10 << 20)}, // over the threshold: fetched alone
-        {"data/a.txt", MostlyLetters(300000, 2)}, {"data/b.bin", Noise(200000, 3)},
+        {"data/a.txt", MostlyLetters(300000, 2)}, {"data/b.bin", TextNoise(200000, 3)},
         {"data/old.cfg", "kept as bzip2\n"},      {"empty.txt", ""},
     };
     TempTree game(content);

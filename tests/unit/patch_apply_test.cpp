@@ -4,6 +4,7 @@
 #include "PatchApply.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "support/Noise.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Noise(size_t size, uint32_t seed)
-{
-    std::string s(size, '\0');
-    for (auto& c : s) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return s;
-}
 
 // As packforge makes them: the old content as the prefix of a long window, with a checksum.
 std::string MakePatch(const std::string& base, const std::string& result)
@@ -86,10 +77,10 @@ Outcome Apply(const std::string& base, const std::string& target, int64_t length
 
 TEST(PatchApply, ReplacesTheFileOnlyWithTheWholeResultOfItsMd5)
 {
-    std::string old = Noise(400000, 1);
+    std::string old = RandomBytes(400000, 1);
     std::string result = old;
-    result.replace(100000, 4096, Noise(4096, 2));
-    result.insert(250000, Noise(3000, 3)); // shifts what follows
+    result.replace(100000, 4096, RandomBytes(4096, 2));
+    result.insert(250000, RandomBytes(3000, 3)); // shifts what follows
     const std::string patch = MakePatch(old, result);
     ASSERT_LT(patch.size(), 20000u);
 
@@ -134,7 +125,7 @@ TEST(PatchApply, ReplacesTheFileOnlyWithTheWholeResultOfItsMd5)
 
 TEST(PatchApply, WritesANewFileBesideItsBase)
 {
-    const std::string old = Noise(100000, 4), result = old + "appended";
+    const std::string old = RandomBytes(100000, 4), result = old + "appended";
     TempTree install{{{"old.bin", old}}};
     ScopedCurrentDir inside(install.Path());
     EXPECT_TRUE(Apply("old.bin", "new.bin", static_cast<int64_t>(result.size()), MakePatch(old, result), Md5Of(result))
