@@ -12,6 +12,7 @@
 #include "LocalCheck.h"
 #include "Manifest.h"
 #include "Notices.h"
+#include "PatchApply.h"
 #include "SpaceCheck.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -185,3 +186,15 @@ TEST_F(SmallDisk, ADiskThatFillsWhileAFileIsWrittenSaysSoAndLeavesTheOldFile)
 }
 
 } // namespace
+
+// A patch's result is written through a mapping of its staged file: on a disk without room for it,
+// the blocks must be refused when it is staged, not as a signal ending the process mid-write.
+TEST_F(SmallDisk, APatchWhoseResultDoesNotFitIsRefusedWhenStagedAndTheOldFileStays)
+{
+    Install("base.bin", "the old base");
+    const auto before = Snapshot(inst);
+    PatchApply apply;
+    EXPECT_FALSE(apply.Begin(u"base.bin", u"base.bin", 2 * kDiskBytes));
+    EXPECT_NE(apply.Failure().find(u"cannot stage"), std::u16string::npos);
+    EXPECT_EQ(Snapshot(inst), before);
+}

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -51,10 +52,22 @@ bool FileMapping::MapWrite(StagedFile& file, uint64_t length, int& error)
 {
     Unmap();
     const int fd = static_cast<int>(file.file.native);
-    if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
-        ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
-        error = length > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ? EFBIG : errno;
+    if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        error = EFBIG;
         return false;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        error = errno;
+        return false;
+    }
+    // The blocks are taken now: a page written through the mapping on a disk that has filled
+    // would end the process (SIGBUS) instead of failing here.
+    if (length > 0) {
+        const int taken = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+        if (taken != 0) {
+            error = taken;
+            return false;
+        }
     }
     return Map(fd, length, PROT_READ | PROT_WRITE, data, size, error);
 }
