@@ -1,7 +1,7 @@
-// A launcher built before zstd objects existed (the last commit without them) meets a publication
-// of zstd objects: it replaces itself from the bzip2 self entry, which it can decode, and the new
-// launcher that update.sh starts installs the rest. All real: the binaries on Xvfb, php -S with
-// download.php, packforge's own publication.
+// A launcher built before zstd objects and patches existed (the last commit without them) meets
+// what publishers now write: a publication of zstd objects, which it leaves to the new launcher of
+// the bzip2 self entry, and a publication with patches, which it installs by whole objects. All
+// real: the binaries on Xvfb, php -S with download.php, packforge's own publications.
 #include "support/LauncherRig.h"
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -38,6 +39,37 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
         std::this_thread::sleep_for(100ms);
     }
     return true;
+}
+
+// The environment of a launcher on the test's display, its home in home.
+platform::ChildOptions LauncherOptions(const VirtualDisplay& display, const fs::path& install, const fs::path& home,
+                                       const fs::path& log)
+{
+    platform::ChildOptions options;
+    options.workingDirectory = install.string();
+    options.outputFile = log.string();
+    options.environment = {{"DISPLAY", display.Name()},
+                           {"HOME", home.string()},
+                           {"XDG_CONFIG_HOME", (home / ".config").string()},
+                           {"XDG_RUNTIME_DIR", ""},
+                           {"QT_QPA_PLATFORM", "xcb"},
+                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+    return options;
+}
+
+// Presses Start until the game has started; the launcher then ends.
+void StartTheGame(VirtualDisplay& display, const fs::path& install)
+{
+    unsigned long window = 0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = display.FindWindow("Varnoth")) != 0; }, 30s));
+    ASSERT_TRUE(display.WindowPosition(window, x, y));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            display.Click(x + kStartX, y + kStartY);
+            return fs::exists(install / rig::kStartedMarker);
+        },
+        60s));
 }
 
 TEST(OldLauncher, ReplacesItselfFromTheBzip2SelfEntryAndTheNewOneInstallsTheZstdObjects)
@@ -67,17 +99,8 @@ TEST(OldLauncher, ReplacesItselfFromTheBzip2SelfEntryAndTheNewOneInstallsTheZstd
     rig::WriteSettings(launcher, server.BaseUrl());
     VirtualDisplay display;
     platform::ChildProcess old;
-    platform::ChildOptions options;
-    options.workingDirectory = install.string();
-    options.outputFile = log.string();
-    options.environment = {{"DISPLAY", display.Name()},
-                           {"HOME", home.string()},
-                           {"XDG_CONFIG_HOME", (home / ".config").string()},
-                           {"XDG_RUNTIME_DIR", ""},
-                           {"QT_QPA_PLATFORM", "xcb"},
-                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
     std::string error;
-    ASSERT_TRUE(old.Start({launcher.string()}, options, error)) << error;
+    ASSERT_TRUE(old.Start({launcher.string()}, LauncherOptions(display, install, home, log), error)) << error;
     ASSERT_TRUE(old.Wait(120s)) << rig::ReadFile(log);
     EXPECT_EQ(old.ExitStatus(), 0) << rig::ReadFile(log);
 
@@ -86,16 +109,7 @@ TEST(OldLauncher, ReplacesItselfFromTheBzip2SelfEntryAndTheNewOneInstallsTheZstd
         [&] { return rig::SameFiles(game, install, rig::kBigFile) && fs::exists(install / "bin/data.dat"); }, 120s))
         << rig::ReadFile(log);
     EXPECT_EQ(rig::ReadFile(launcher), rig::ReadFile(newLauncher));
-    unsigned long window = 0;
-    int x = 0, y = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (window = display.FindWindow("Varnoth")) != 0; }, 30s));
-    ASSERT_TRUE(display.WindowPosition(window, x, y));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            display.Click(x + kStartX, y + kStartY);
-            return fs::exists(install / rig::kStartedMarker);
-        },
-        60s));
+    StartTheGame(display, install);
     for (const char* file :
          {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
         EXPECT_TRUE(rig::SameFiles(game, install, file)) << file;
@@ -110,6 +124,52 @@ TEST(OldLauncher, ReplacesItselfFromTheBzip2SelfEntryAndTheNewOneInstallsTheZstd
     EXPECT_EQ(rig::ReadFile(log).find("] "), std::string::npos) << "a message box was shown";
     // The new launcher ends with Start; nothing of it is left running for the next test.
     EXPECT_TRUE(WaitUntil([&] { return display.FindWindow("Varnoth") == 0; }, 30s));
+}
+
+TEST(OldLauncher, InstallsAPublicationWithPatchesByWholeObjects)
+{
+    TempTree tree;
+    const fs::path game = tree.Path() / "game", served = tree.Path() / "served", install = tree.Path() / "install";
+    const fs::path home = tree.Path() / "home", log = tree.Path() / "old-launcher.log";
+    fs::create_directories(served);
+    fs::create_directories(home / "Desktop");
+    PhpServer server(served);
+
+    // Version 1 is installed; version 2 changes 4 KiB inside the big file and a line of a map, and
+    // is published over version 1, so its entries list patches from version 1.
+    rig::WriteSampleGame(game);
+    rig::PublishGame(game, served);
+    fs::copy(game, install, fs::copy_options::recursive);
+    std::string pak = rig::ReadFile(game / rig::kBigFile);
+    pak.replace(pak.size() / 2, 4096, std::string(4096, 'x'));
+    std::ofstream(game / rig::kBigFile, std::ios::binary | std::ios::trunc) << pak;
+    std::ofstream(game / "data/maps/north.map", std::ios::app) << "row added\n";
+    rig::PublishGame(game, served);
+    ASSERT_NE(rig::ReadFile(served / "files.xml").find("<patch "), std::string::npos);
+
+    const fs::path launcher = install / "launcher";
+    fs::copy_file(LAUNCHER_OLD_LAUNCHER, launcher);
+    rig::WriteSettings(launcher, server.BaseUrl());
+    VirtualDisplay display;
+    platform::ChildProcess old;
+    std::string error;
+    ASSERT_TRUE(old.Start({launcher.string()}, LauncherOptions(display, install, home, log), error)) << error;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return rig::SameFiles(game, install, rig::kBigFile) && fs::exists(install / "bin/data.dat"); }, 120s))
+        << rig::ReadFile(log);
+    StartTheGame(display, install);
+    ASSERT_TRUE(old.Wait(30s)) << rig::ReadFile(log);
+    EXPECT_EQ(old.ExitStatus(), 0) << rig::ReadFile(log);
+
+    for (const char* file : {rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt"})
+        EXPECT_TRUE(rig::SameFiles(game, install, file)) << file;
+    EXPECT_EQ(server.Count("GET", "/data/world.pak.bz2"), 1u);
+    for (const PhpServer::Request& request : server.Requests()) {
+        EXPECT_EQ(request.path.find(".patch"), std::string::npos) << request.path;
+        for (const std::string& name : request.files.value_or(std::vector<std::string>()))
+            EXPECT_EQ(name.find(".patch"), std::string::npos) << name;
+    }
+    EXPECT_EQ(rig::ReadFile(log).find("] "), std::string::npos) << "a message box was shown";
 }
 
 } // namespace
