@@ -2,6 +2,7 @@
 
 #include "BatchDownload.h"
 #include "FileList.h"
+#include "LocalHash.h"
 #include "Md5.h"
 #include "ObjectAddress.h"
 #include "PatchApply.h"
@@ -25,24 +26,6 @@ struct PatchJob
     PatchRef patch{};
     bool applied = false;
 };
-
-// The MD5 of an installed file, read without links; false when it is not there or cannot be read.
-bool HashInstalled(const std::u16string& path, Md5Value& value)
-{
-    platform::FileHandle file;
-    int error = 0;
-    if (!file.OpenInstalled(path, error))
-        return false;
-    Md5Digest digest;
-    digest.Start();
-    std::vector<char> buffer(1 << 16);
-    for (long long n; (n = file.Read(buffer.data(), buffer.size())) != 0;) {
-        if (n < 0)
-            return false;
-        digest.Add(buffer.data(), static_cast<size_t>(n));
-    }
-    return digest.Finish(value);
-}
 
 // One reply body cut into the patches of jobs by their listed sizes. A patch that fails is read
 // to its end and dropped, so the ones after it still come; bytes that do not begin like a frame
@@ -117,7 +100,9 @@ PatchSummary FetchPatches(RunReporter& report, Request& request, const std::u16s
             continue;
         // The full check has it; a quick run hashes only these files.
         Md5Value local = entry.localHash;
-        if ((!entry.localHashed && !HashInstalled(entry.path, local)) || local == entry.hash)
+        Md5Digest md5;
+        int error = 0;
+        if ((!entry.localHashed && !HashInstalledFile(entry.path, md5, local, error)) || local == entry.hash)
             continue;
         for (const PatchRef& patch : entry.patches)
             if (patch.from == local && patch.size < entry.size) {

@@ -41,10 +41,14 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
     return true;
 }
 
-// The environment of a launcher on the test's display, its home in home.
-platform::ChildOptions LauncherOptions(const VirtualDisplay& display, const fs::path& install, const fs::path& home,
-                                       const fs::path& log)
+// The old launcher, configured for address, started in install on the test's display with its
+// home in home.
+void StartOldLauncher(platform::ChildProcess& old, const VirtualDisplay& display, const std::string& address,
+                      const fs::path& install, const fs::path& home, const fs::path& log)
 {
+    const fs::path launcher = install / "launcher";
+    fs::copy_file(LAUNCHER_OLD_LAUNCHER, launcher);
+    rig::WriteSettings(launcher, address);
     platform::ChildOptions options;
     options.workingDirectory = install.string();
     options.outputFile = log.string();
@@ -54,7 +58,8 @@ platform::ChildOptions LauncherOptions(const VirtualDisplay& display, const fs::
                            {"XDG_RUNTIME_DIR", ""},
                            {"QT_QPA_PLATFORM", "xcb"},
                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
-    return options;
+    std::string error;
+    ASSERT_TRUE(old.Start({launcher.string()}, options, error)) << error;
 }
 
 // Presses Start until the game has started; the launcher then ends.
@@ -94,13 +99,9 @@ TEST(OldLauncher, ReplacesItselfFromTheBzip2SelfEntryAndTheNewOneInstallsTheZstd
               0)
         << err.str();
 
-    const fs::path launcher = install / "launcher";
-    fs::copy_file(LAUNCHER_OLD_LAUNCHER, launcher);
-    rig::WriteSettings(launcher, server.BaseUrl());
     VirtualDisplay display;
     platform::ChildProcess old;
-    std::string error;
-    ASSERT_TRUE(old.Start({launcher.string()}, LauncherOptions(display, install, home, log), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartOldLauncher(old, display, server.BaseUrl(), install, home, log));
     ASSERT_TRUE(old.Wait(120s)) << rig::ReadFile(log);
     EXPECT_EQ(old.ExitStatus(), 0) << rig::ReadFile(log);
 
@@ -108,7 +109,7 @@ TEST(OldLauncher, ReplacesItselfFromTheBzip2SelfEntryAndTheNewOneInstallsTheZstd
     ASSERT_TRUE(WaitUntil(
         [&] { return rig::SameFiles(game, install, rig::kBigFile) && fs::exists(install / "bin/data.dat"); }, 120s))
         << rig::ReadFile(log);
-    EXPECT_EQ(rig::ReadFile(launcher), rig::ReadFile(newLauncher));
+    EXPECT_EQ(rig::ReadFile(install / "launcher"), rig::ReadFile(newLauncher));
     StartTheGame(display, install);
     for (const char* file :
          {rig::kGamePath, rig::kBigFile, "data/maps/north.map", "data/maps/south.map", "readme.txt", rig::kOnceFile})
@@ -147,13 +148,9 @@ TEST(OldLauncher, InstallsAPublicationWithPatchesByWholeObjects)
     rig::PublishGame(game, served);
     ASSERT_NE(rig::ReadFile(served / "files.xml").find("<patch "), std::string::npos);
 
-    const fs::path launcher = install / "launcher";
-    fs::copy_file(LAUNCHER_OLD_LAUNCHER, launcher);
-    rig::WriteSettings(launcher, server.BaseUrl());
     VirtualDisplay display;
     platform::ChildProcess old;
-    std::string error;
-    ASSERT_TRUE(old.Start({launcher.string()}, LauncherOptions(display, install, home, log), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartOldLauncher(old, display, server.BaseUrl(), install, home, log));
     ASSERT_TRUE(WaitUntil(
         [&] { return rig::SameFiles(game, install, rig::kBigFile) && fs::exists(install / "bin/data.dat"); }, 120s))
         << rig::ReadFile(log);

@@ -3,6 +3,7 @@
 // it accepted; a launcher without a key runs as it always did and never asks for a signature.
 #include "support/EngineRig.h"
 #include "support/FakeLauncher.h"
+#include "support/Noise.h"
 #include "support/PhpServer.h"
 #include "support/TempTree.h"
 
@@ -65,6 +66,13 @@ public:
         fs::create_directory(inst);
         cwd = std::make_unique<ScopedCurrentDir>(inst);
         launcher = std::make_unique<FakeLauncher>(inst);
+        PublishSigned();
+        server = std::make_unique<PhpServer>(served.Path());
+    }
+
+    // The game as it is now, signed with the publisher's key (kept only while it signs).
+    void PublishSigned()
+    {
         const fs::path keyFile = box.Path() / "publisher.key";
         WriteFile(keyFile, SecretKeyText(publisher.secretKey));
         packforge::PublishOptions options;
@@ -74,12 +82,12 @@ public:
         std::ostringstream out, err;
         ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
         fs::remove(keyFile);
-        server = std::make_unique<PhpServer>(served.Path());
     }
 
     void HoldKey(const PublicKey& key) const
     {
-        launcher->Set(platform::ResourceType::RcData, kPublicKeyResourceId, std::vector<uint8_t>(key.begin(), key.end()));
+        launcher->Set(platform::ResourceType::RcData, kPublicKeyResourceId,
+                      std::vector<uint8_t>(key.begin(), key.end()));
     }
 
     std::string Manifest() const { return ReadFile(served.Path() / "files.xml"); }
@@ -147,8 +155,7 @@ const Tamper kRefused[] = {
      },
      "no serial"},
     {"older than the one accepted",
-     [](SignedManifest& t) { WriteFile(t.inst / "serial.dat", std::to_string(t.Serial() + 1) + "\n"); },
-     "is older"},
+     [](SignedManifest& t) { WriteFile(t.inst / "serial.dat", std::to_string(t.Serial() + 1) + "\n"); }, "is older"},
 };
 
 class RefusedManifest : public SignedManifest, public ::testing::WithParamInterface<Tamper>
@@ -178,14 +185,13 @@ TEST_P(RefusedManifest, IsNeitherCheckedNorFetchedNorRun)
     EXPECT_TRUE(rig.start.enabled); // the run ended through its failure path
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAKey, RefusedManifest, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(WithAKey, RefusedManifest, ::testing::ValuesIn(kRefused), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
 
 TEST_F(SignedManifest, CorrectlySignedRunsAndKeepsItsSerial)
 {
@@ -195,8 +201,8 @@ TEST_F(SignedManifest, CorrectlySignedRunsAndKeepsItsSerial)
         EngineRig rig(platform::FromUtf8(server->BaseUrl()), true);
         ASSERT_TRUE(rig.RunAndWait());
         EXPECT_TRUE(rig.messages.Messages().empty()) << rig.Texts()[0];
-        EXPECT_EQ(Installed(), (std::vector<std::string>{"data.dat", "data/world.pak", "game.exe", "readme.txt",
-                                                         "serial.dat"}));
+        EXPECT_EQ(Installed(),
+                  (std::vector<std::string>{"data.dat", "data/world.pak", "game.exe", "readme.txt", "serial.dat"}));
         for (const auto& [path, content] : kGame)
             EXPECT_EQ(box.Read("inst/" + path), content) << path;
         EXPECT_EQ(ReadFile(inst / "serial.dat"), std::to_string(Serial()) + "\n");
@@ -207,19 +213,10 @@ TEST_F(SignedManifest, CorrectlySignedRunsAndKeepsItsSerial)
 TEST_F(SignedManifest, ASignedListWithPatchesUpdatesByThem)
 {
     HoldKey(publisher.publicKey);
-    const fs::path keyFile = box.Path() / "publisher.key";
-    WriteFile(keyFile, SecretKeyText(publisher.secretKey));
-    std::string pak;
-    for (uint32_t seed = 1; pak.size() < 200000; seed = seed * 1664525u + 1013904223u)
-        pak += static_cast<char>(seed >> 24);
+    std::string pak = RandomBytes(200000, 1);
     const auto publish = [&] {
         game.Write("data/world.pak", pak);
-        packforge::PublishOptions options;
-        options.gameDir = game.Path();
-        options.outDir = served.Path();
-        options.sign = keyFile;
-        std::ostringstream out, err;
-        ASSERT_EQ(packforge::Publish(options, out, err, false), 0) << err.str();
+        PublishSigned();
     };
     publish();
     {

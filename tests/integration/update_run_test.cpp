@@ -649,21 +649,12 @@ TEST_F(UpdateRun, AReadOnlyTargetIsLeftAsItWas)
               (std::vector<std::string>{std::to_string(immutable ? EPERM : EACCES), "Unable to download..."}));
 }
 
-std::string Incompressible(size_t size)
-{
-    std::mt19937 random(1);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random());
-    return s;
-}
-
 // A zstd publication through the real download.php: packforge's own objects, a big one fetched
 // alone and small ones in batches that mix .zst and .bz2 names, on the single pass and on every core.
 TEST_F(UpdateRun, InstallsAZstdPublicationAloneAndInBatchesThatMixCodecs)
 {
     const std::map<std::string, std::string> content = {
-        {"big.pak", Incompressible(10 << 20)}, // over the threshold: fetched alone
+        {"big.pak", RandomBytes(10 << 20, 1)}, // over the threshold: fetched alone
         {"data/a.txt", MostlyLetters(300000, 2)}, {"data/b.bin", TextNoise(200000, 3)},
         {"data/old.cfg", "kept as bzip2\n"},      {"empty.txt", ""},
     };
